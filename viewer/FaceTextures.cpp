@@ -1,0 +1,19 @@
+// The six face textures, one loader object reused for all six files.
+#include "Viewer.h"
+
+#include "TgaTexture.h"
+
+#include <cstdio>
+
+void loadFaceTextures() {
+    TgaTexture loader;
+    char fileName[16];
+    for (int i = 0; i < 6; ++i) {
+        // The name exists whether or not the file loads: a failed face is
+        // drawn untextured rather than with another face's image.
+        faceTextures[i] = loader.genTextureName();
+        std::snprintf(fileName, sizeof fileName, "face%d.tga", i + 1);
+        if (loader.loadAndCreate(fileName, faceTextures[i], 0, 0) != 1)
+            std::printf("Could not load %s!!\n", fileName);
+    }
+}
