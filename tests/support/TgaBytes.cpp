@@ -57,3 +57,30 @@ std::string writeScratch(const std::string& name, const Bytes& bytes) {
     std::fclose(f);
     return path;
 }
+
+Bytes tgaSolid(int width, int height, int depth, unsigned char red, unsigned char green, unsigned char blue,
+               unsigned char alpha) {
+    Bytes pixel;
+    if (depth == 8)
+        pixel = {alpha};
+    else if (depth == 24)
+        pixel = {blue, green, red};
+    else
+        pixel = {blue, green, red, alpha};
+    Bytes pixels;
+    for (int i = 0; i < width * height; ++i)
+        pixels.insert(pixels.end(), pixel.begin(), pixel.end());
+    TgaHeader h;
+    h.width = width;
+    h.height = height;
+    h.depth = depth;
+    h.imageType = depth == 8 ? 3 : 2;
+    return tgaFile(h, pixels);
+}
+
+std::string scratchSubdir(const std::string& name) {
+    const std::string path = scratchDir() + "/" + name;
+    if (mkdir(path.c_str(), 0755) != 0)
+        throw std::runtime_error("cannot make " + path);
+    return path;
+}

@@ -29,3 +29,11 @@ Bytes tgaCounting(int width, int height, int depth);
 // Writes `bytes` to a fresh file in the scratch folder and returns its path.
 std::string writeScratch(const std::string& name, const Bytes& bytes);
 std::string scratchDir();
+
+// A width x height image of one colour: at 32 bits blue, green, red, alpha as
+// stored in the file; at 24 bits without alpha; at 8 bits `alpha` alone.
+Bytes tgaSolid(int width, int height, int depth, unsigned char red, unsigned char green, unsigned char blue,
+               unsigned char alpha);
+
+// A fresh, empty sub-folder of the scratch folder.
+std::string scratchSubdir(const std::string& name);
