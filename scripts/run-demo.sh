@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 ensure_packages cmake g++ freeglut3-dev libglu1-mesa-dev libpng-dev
 build=${ORVALIS_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target orvalis-demo demo_images window-shot >/dev/null
 build=$(cd "$build" && pwd)
 viewer=$build/viewer/orvalis-demo
