@@ -28,15 +28,12 @@ void openTestWindow() {
     glutInitWindowSize(640, 640);
     glutCreateWindow("orvalis-test");
     glutDisplayFunc(countingDisplay);
-    // Let the window map and take its first exposure before any test looks.
-    pumpEvents(50);
-    displayCount = 0;
-}
-
-void pumpEvents(int milliseconds) {
-    const int end = glutGet(GLUT_ELAPSED_TIME) + milliseconds;
-    while (glutGet(GLUT_ELAPSED_TIME) < end)
+    // Wait until the window is mapped and has drawn once: before that freeglut
+    // holds redisplay requests back, and GL reads of the window mean nothing.
+    const int end = glutGet(GLUT_ELAPSED_TIME) + 10000;
+    while (displayCount == 0 && glutGet(GLUT_ELAPSED_TIME) < end)
         glutMainLoopEvent();
+    displayCount = 0;
 }
 
 void countDisplays(void (*display)()) {

@@ -5,10 +5,6 @@
 
 void openTestWindow();
 
-// Handles window events for about `milliseconds`. glutMainLoop is no use in a
-// test: when it returns, freeglut has already torn down every window.
-void pumpEvents(int milliseconds);
-
 // Processes pending events once; returns how many times the display callback
 // ran since the last call (the window's display is a counting wrapper set by
 // `countDisplays`).
