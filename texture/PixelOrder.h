@@ -1,9 +1,18 @@
 // In-place conversion of TGA pixel order (blue, green, red[, alpha]) to
 // OpenGL's (red, green, blue[, alpha]): the first and third byte of every pixel
-// trade places. Plain loops; the loader calls nothing else to reorder bytes.
+// trade places. The loader's pass over a freshly read image, so it has to run
+// at memory speed: AVX2 byte shuffles where the processor has them (chosen
+// once, at run time), plain loops everywhere else. Both give the same bytes.
 #pragma once
 
 #include <cstddef>
 
 void swapRedBlue32(unsigned char* pixels, std::size_t count);
 void swapRedBlue24(unsigned char* pixels, std::size_t count);
+
+// The two implementations behind the functions above, for tests that hold
+// them to each other. `Vector` falls back to `Plain` where shuffles are missing.
+void swapRedBlue32Plain(unsigned char* pixels, std::size_t count);
+void swapRedBlue24Plain(unsigned char* pixels, std::size_t count);
+void swapRedBlue32Vector(unsigned char* pixels, std::size_t count);
+void swapRedBlue24Vector(unsigned char* pixels, std::size_t count);

@@ -18,25 +18,31 @@ std::uint64_t blockBytes(std::uint32_t count, unsigned bytesPerPixel) {
     return static_cast<std::uint64_t>(count) * bytesPerPixel;
 }
 
-// Bytes the stream can still deliver, so a header cannot make the loader ask
-// for more memory than the file holds. Only a regular file has a known length;
-// for anything else (a pipe, a device) the answer is "unbounded" and the
-// allocation and the read decide.
-std::uint64_t bytesLeft(std::FILE* file) {
+// The largest pixel block a texture can be made from: 512 x 512 at 4 bytes.
+constexpr std::uint64_t kLargestUsableBlock = 512u * 512u * 4u;
+
+// Bytes the stream can still deliver after the first `consumed` bytes, so a
+// header cannot make the loader ask for more memory than the file holds. Only
+// a regular file has a known length; for anything else (a pipe, a device) the
+// answer is "unbounded", and the allocation and the read decide.
+std::uint64_t bytesLeft(std::FILE* file, std::uint64_t consumed) {
     struct stat info;
     if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
         return std::numeric_limits<std::uint64_t>::max();
-    const long position = std::ftell(file);
-    if (position < 0 || info.st_size <= position)
-        return 0;
-    return static_cast<std::uint64_t>(info.st_size - position);
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    return size > consumed ? size - consumed : 0;
 }
 
 // Reads a whole pixel block in one fread into a new buffer; null if the file
-// holds too few bytes or the memory cannot be had.
-unsigned char* readBlock(std::FILE* file, std::uint32_t count, unsigned bytesPerPixel) {
+// holds too few bytes or the memory cannot be had. Only a block larger than
+// any usable texture is measured against the file first: asking the file's
+// length is a system call that costs a tenth of a small load, and a short
+// file can waste at most 1 MiB, for a moment, without it.
+unsigned char* readBlock(std::FILE* file, std::uint64_t consumed, std::uint32_t count, unsigned bytesPerPixel) {
     const std::uint64_t n = blockBytes(count, bytesPerPixel);
-    if (n > bytesLeft(file) || n > std::numeric_limits<std::size_t>::max())
+    if (n > kLargestUsableBlock && n > bytesLeft(file, consumed))
+        return nullptr;
+    if (n > std::numeric_limits<std::size_t>::max())
         return nullptr;
     const std::size_t length = static_cast<std::size_t>(n);
     unsigned char* buffer = new (std::nothrow) unsigned char[length];
@@ -70,7 +76,7 @@ unsigned componentsOf(GLenum format) {
 
 } // namespace
 
-TgaTexture::TgaTexture() : format(0), pixels(nullptr), pixelBytes(0) { clear(); }
+TgaTexture::TgaTexture() : format(0), pixels(nullptr), pixelBytes(0), pixelOffset(0) { clear(); }
 
 TgaTexture::TgaTexture(const char* fileName) : TgaTexture() { load(fileName); }
 
@@ -125,8 +131,7 @@ int TgaTexture::load(const char* fileName) {
     // stream's buffer. An ID cut short by the end of the file leaves nothing
     // for the pixels, which then fail as a short block.
     unsigned char imageId[255];
-    if (idLength != 0)
-        (void)std::fread(imageId, 1, idLength, file);
+    const std::size_t idRead = idLength != 0 ? std::fread(imageId, 1, idLength, file) : 0;
 
     if (colourMapType != 0 || (imageType != 2 && imageType != 3))
         return fail(TGA_ERROR_TYPE, file);
@@ -140,6 +145,7 @@ int TgaTexture::load(const char* fileName) {
 
     // Free the old buffer first, so two images are never held at once.
     freePixels();
+    pixelOffset = kHeaderBytes + idRead;
     pixels = readPixels(file, pixelCount);
     if (pixels == nullptr)
         return fail(TGA_ERROR_PIXELS, file);
@@ -162,7 +168,7 @@ unsigned char* TgaTexture::readPixels(std::FILE* file, std::uint32_t count) {
 }
 
 unsigned char* TgaTexture::read32(std::FILE* file, std::uint32_t count) {
-    unsigned char* buffer = readBlock(file, count, 4);
+    unsigned char* buffer = readBlock(file, pixelOffset, count, 4);
     if (buffer == nullptr)
         return nullptr;
     swapRedBlue32(buffer, count);
@@ -171,7 +177,7 @@ unsigned char* TgaTexture::read32(std::FILE* file, std::uint32_t count) {
 }
 
 unsigned char* TgaTexture::read24(std::FILE* file, std::uint32_t count) {
-    unsigned char* buffer = readBlock(file, count, 3);
+    unsigned char* buffer = readBlock(file, pixelOffset, count, 3);
     if (buffer == nullptr)
         return nullptr;
     swapRedBlue24(buffer, count);
@@ -180,7 +186,7 @@ unsigned char* TgaTexture::read24(std::FILE* file, std::uint32_t count) {
 }
 
 unsigned char* TgaTexture::read8(std::FILE* file, std::uint32_t count) {
-    unsigned char* buffer = readBlock(file, count, 1);
+    unsigned char* buffer = readBlock(file, pixelOffset, count, 1);
     if (buffer == nullptr)
         return nullptr;
     format = GL_ALPHA;

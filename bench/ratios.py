@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Prints the benchmark table: each figure as a ratio to its floor, from the
+JSON that the loader, frame and start-up benchmarks wrote into one folder."""
+import json
+import os
+import statistics
+import sys
+
+
+def medians(path):
+    """Median real time (ns) of each benchmark over its repetitions."""
+    with open(path) as f:
+        data = json.load(f)
+    times = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+        times.setdefault(b["run_name"], []).append(b["real_time"] * scale)
+    return {name: statistics.median(v) for name, v in times.items()}, data["context"]
+
+
+def main(folder):
+    loader, context = medians(os.path.join(folder, "loader.json"))
+    frame, _ = medians(os.path.join(folder, "frame.json"))
+    with open(os.path.join(folder, "startup.json")) as f:
+        startup = json.load(f)
+
+    rows = []
+    for depth in (32, 24, 8):
+        floor = loader[f"BM_Floor/{depth}"]
+        load = loader[f"BM_Load/{depth}"]
+        stbi = loader[f"BM_Stbi/{depth}"]
+        rows.append((f"load, 512x512 at {depth} bits", f"{load / 1e3:.1f} us", f"{load / floor:.2f} x floor",
+                     f"stbi_load {stbi / floor:.2f} x floor ({stbi / load:.1f} x slower than load)"))
+    clear = frame["BM_ClearSwap"]
+    for arg, label in ((1, "transparency on, two passes"), (0, "transparency off, one pass")):
+        d = frame[f"BM_Display/{arg}/real_time"] / 20
+        bare = frame[f"BM_BareSameWork/{arg}/real_time"] / 20
+        rows.append((f"display(), {label}", f"{d / 1e6:.3f} ms", f"{d / bare:.3f} x same GL work inline",
+                     f"{d / (clear / 20):.2f} x clear and swap"))
+    on = frame["BM_Display/1/real_time"]
+    off = frame["BM_Display/0/real_time"]
+    rows.append(("display(), on against off", "", f"{on / off:.2f} x", ""))
+    rows.append(("start-up to first frame", f"{startup['demo_ms']:.1f} ms",
+                 f"{startup['ratio']:.2f} x bare window", f"bare window {startup['bare_ms']:.1f} ms, "
+                 f"median of {startup['runs']} pairs"))
+
+    print(f"Machine: {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz; "
+          f"date {context.get('date')}")
+    print()
+    print("| Measure | Time | Ratio | Compared with |")
+    print("|---|---|---|---|")
+    for r in rows:
+        print("| " + " | ".join(r) + " |")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else ".")
