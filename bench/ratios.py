@@ -33,7 +33,7 @@ def main(folder):
         stbi = loader[f"BM_Stbi/{depth}"]
         rows.append((f"load, 512x512 at {depth} bits", f"{load / 1e3:.1f} us", f"{load / floor:.2f} x floor",
                      f"stbi_load {stbi / floor:.2f} x floor ({stbi / load:.1f} x slower than load)"))
-    clear = frame["BM_ClearSwap"]
+    clear = frame["BM_ClearSwap/real_time"]
     for arg, label in ((1, "transparency on, two passes"), (0, "transparency off, one pass")):
         d = frame[f"BM_Display/{arg}/real_time"] / 20
         bare = frame[f"BM_BareSameWork/{arg}/real_time"] / 20
