@@ -1,0 +1,216 @@
+// Files made to break the loader: every truncation of valid images, things
+// that are not image files at all, headers that ask for more memory than
+// exists, a process short of address space, and the inputs the fuzzer kept.
+// Each must give a status code; crashes, reads past a buffer and leaks are
+// what the sanitizer run of this suite catches.
+#include "TgaTexture.h"
+#include "support/TgaBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVALIS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVALIS_ASAN 1
+#endif
+#endif
+
+namespace {
+
+TgaHeader header(int type, int w, int h, int depth, int idLength = 0) {
+    TgaHeader t;
+    t.imageType = type;
+    t.width = w;
+    t.height = h;
+    t.depth = depth;
+    t.idLength = idLength;
+    return t;
+}
+
+// Every prefix of a valid file is refused with 1004, leaving no pixels; the
+// header's fields are set once all 18 header bytes are there.
+TEST(TgaHostile, EveryTruncationIsRefused) {
+    for (int depth : {8, 24, 32}) {
+        const Bytes whole =
+            tgaFile(header(depth == 8 ? 3 : 2, 3, 2, depth, 4), Bytes(static_cast<std::size_t>(6 * depth / 8), 0x41));
+        const std::string wholePath = writeScratch("whole.tga", whole);
+        for (std::size_t n = 0; n < whole.size(); ++n) {
+            const std::string path = writeScratch("prefix.tga", Bytes(whole.begin(), whole.begin() + static_cast<long>(n)));
+            TgaTexture t;
+            ASSERT_EQ(t.load(wholePath.c_str()), 1);
+            EXPECT_EQ(t.load(path.c_str()), 0) << depth << " bits, " << n << " bytes";
+            EXPECT_EQ(t.status, TGA_ERROR_PIXELS) << depth << " bits, " << n << " bytes";
+            EXPECT_EQ(t.pixels, nullptr) << depth << " bits, " << n << " bytes";
+        }
+        TgaTexture t;
+        EXPECT_EQ(t.load(wholePath.c_str()), 1) << depth;
+    }
+}
+
+struct NotAnImage {
+    const char* name;
+    std::function<std::string()> make; // returns the path to load
+    int status;
+};
+
+class NotImages : public ::testing::TestWithParam<NotAnImage> {};
+
+TEST_P(NotImages, AreRefusedWithACode) {
+    const std::string path = GetParam().make();
+    TgaTexture t;
+    EXPECT_EQ(t.load(path.c_str()), 0);
+    EXPECT_EQ(t.status, GetParam().status);
+    EXPECT_EQ(t.pixels, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotImages,
+    ::testing::Values(NotAnImage{"Directory", [] { return scratchSubdir("face1.tga"); }, TGA_ERROR_PIXELS},
+                      NotAnImage{"EmptyFile", [] { return writeScratch("empty.tga", {}); }, TGA_ERROR_PIXELS},
+                      // Endless zeros: a header of type 0, which is not an image.
+                      NotAnImage{"LinkToDevZero",
+                                 [] {
+                                     const std::string link = scratchDir() + "/zero.tga";
+                                     unlink(link.c_str());
+                                     if (symlink("/dev/zero", link.c_str()) != 0)
+                                         return std::string("/dev/zero");
+                                     return link;
+                                 },
+                                 TGA_ERROR_TYPE},
+                      NotAnImage{"DanglingLink",
+                                 [] {
+                                     const std::string link = scratchDir() + "/dangling.tga";
+                                     unlink(link.c_str());
+                                     (void)symlink("/nonexistent/face.tga", link.c_str());
+                                     return link;
+                                 },
+                                 TGA_ERROR_OPEN}),
+    [](const ::testing::TestParamInfo<NotAnImage>& info) { return info.param.name; });
+
+// Runs `work` in a child process and returns what it wrote as a long, or -1.
+long inChild(const std::function<long()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const long out = work();
+        _exit(write(fds[1], &out, sizeof out) == static_cast<ssize_t>(sizeof out) ? 0 : 1);
+    }
+    close(fds[1]);
+    long out = -1;
+    if (read(fds[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out))
+        out = -1;
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return out;
+}
+
+long peakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// 65535 x 65535 x 4 bytes is 16 GiB: the 20-byte file must be refused before
+// any of it is asked for. Peak memory is compared with a child that loads
+// nothing at all.
+TEST(TgaHostile, HugeHeaderCostsNoMemory) {
+    const std::string huge = writeScratch("huge.tga", tgaFile(header(2, 65535, 65535, 32), Bytes(2, 0)));
+    const std::string missing = scratchDir() + "/missing.tga";
+    const long empty = inChild([&] {
+        TgaTexture t;
+        return t.load(missing.c_str()) == 0 ? peakKilobytes() : -1;
+    });
+    const long loaded = inChild([&] {
+        TgaTexture t;
+        return t.load(huge.c_str()) == 0 && t.status == TGA_ERROR_PIXELS ? peakKilobytes() : -1;
+    });
+    ASSERT_GT(empty, 0);
+    ASSERT_GT(loaded, 0);
+    EXPECT_LE(loaded - empty, 1024) << "peak " << loaded << " KiB against " << empty << " KiB";
+    RecordProperty("peak_kib_over_empty_run", std::to_string(loaded - empty));
+    std::printf("peak memory of the huge header: %ld KiB over an empty run (%ld KiB)\n", loaded - empty, empty);
+}
+
+#ifndef ORVALIS_ASAN
+// A real 64 MiB image in a process allowed only 16 MiB more address space:
+// the allocation fails, and that is a 1004, not an exception or an abort.
+// (AddressSanitizer reserves terabytes of address space, so not there.)
+TEST(TgaHostile, NoMemoryForThePixelsIs1004) {
+    const std::string big = writeScratch("big.tga", tgaFile(header(2, 4096, 4096, 32), Bytes(4096u * 4096u * 4u, 7)));
+    const long status = inChild([&] {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16u << 20);
+        const rlimit rl{limit, limit};
+        if (setrlimit(RLIMIT_AS, &rl) != 0)
+            return -2L;
+        TgaTexture t;
+        return t.load(big.c_str()) == 0 && t.pixels == nullptr ? static_cast<long>(t.status) : -3L;
+    });
+    EXPECT_EQ(status, TGA_ERROR_PIXELS);
+    TgaTexture t; // with memory to spare the same file loads
+    EXPECT_EQ(t.load(big.c_str()), 1);
+}
+
+#endif
+
+// One object loading good and bad files over and over ends up holding
+// nothing once it is gone: counted by the allocator here, and by the leak
+// check in the sanitizer run.
+TEST(TgaHostile, RepeatedLoadsLeakNothing) {
+    Bytes cut = tgaCounting(16, 16, 24);
+    cut.resize(30);
+    const std::string files[] = {writeScratch("r32.tga", tgaCounting(16, 16, 32)),
+                                 writeScratch("r16.tga", tgaFile(header(2, 8, 8, 16))),
+                                 writeScratch("r8.tga", tgaCounting(16, 16, 8)), writeScratch("rcut.tga", cut),
+                                 writeScratch("rtype.tga", tgaFile(header(10, 2, 2, 24))),
+                                 writeScratch("r24.tga", tgaCounting(8, 4, 24))};
+    const std::size_t before = mallinfo2().uordblks;
+    {
+        TgaTexture t;
+        for (int i = 0; i < 200; ++i)
+            for (const std::string& f : files)
+                (void)t.load(f.c_str());
+        EXPECT_NE(t.pixels, nullptr); // the last file is a valid image
+    }
+    EXPECT_EQ(mallinfo2().uordblks, before);
+}
+
+// Every input the fuzzer ever reported is kept in fuzz/regressions and loaded
+// here, twice into one object as the fuzzer does.
+TEST(TgaHostile, FuzzerFindingsLoadSafely) {
+    DIR* dir = opendir(ORVALIS_FUZZ_REGRESSIONS);
+    ASSERT_NE(dir, nullptr);
+    int replayed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == ".keep")
+            continue;
+        const std::string path = std::string(ORVALIS_FUZZ_REGRESSIONS) + "/" + name;
+        TgaTexture t;
+        for (int round = 0; round < 2; ++round) {
+            const int result = t.load(path.c_str());
+            EXPECT_TRUE(result == 0 || result == 1) << name;
+        }
+        ++replayed;
+    }
+    closedir(dir);
+    std::printf("replayed %d fuzzer findings\n", replayed);
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "DemoProcess.h"
+#include "TgaBytes.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool near(const Rgb& a, const Rgb& b, int tolerance) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(a[i] - b[i]) > tolerance)
+            return false;
+    return true;
+}
+
+} // namespace
+
+const Rgb kFaceColour[6] = {{255, 0, 0}, {0, 0, 255}, {0, 160, 0}, {0, 100, 0}, {90, 90, 90}, {40, 40, 40}};
+
+Rgb over(const Rgb& nearer, const Rgb& farther) {
+    const double a = kFaceAlpha / 255.0;
+    Rgb out{};
+    for (int i = 0; i < 3; ++i)
+        out[i] = static_cast<int>(std::lround(nearer[i] * a + farther[i] * (1 - a) * a));
+    return out;
+}
+
+Rgb scaled(const Rgb& c, double f) {
+    return {static_cast<int>(std::lround(c[0] * f)), static_cast<int>(std::lround(c[1] * f)),
+            static_cast<int>(std::lround(c[2] * f))};
+}
+
+std::string show(const Rgb& c) {
+    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+}
+
+std::string makeFaces(const std::string& name, bool badFaces) {
+    const std::string dir = scratchSubdir(name);
+    for (int i = 0; i < 6; ++i) {
+        const Rgb& c = kFaceColour[i];
+        writeScratch(name + "/face" + std::to_string(i + 1) + ".tga",
+                     tgaSolid(4, 4, 32, static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1]),
+                              static_cast<unsigned char>(c[2]), kFaceAlpha));
+    }
+    if (badFaces) {
+        std::remove((dir + "/face3.tga").c_str());
+        writeScratch(name + "/face5.tga", tgaSolid(300, 300, 24, 1, 2, 3, 0));
+    }
+    return dir;
+}
+
+int runCommand(const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+DemoProcess::DemoProcess(const std::string& dir) {
+    display_ = XOpenDisplay(nullptr);
+    int out[2];
+    if (display_ == nullptr || pipe(out) != 0)
+        return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        if (chdir(dir.c_str()) == 0)
+            execl(ORVALIS_DEMO, ORVALIS_DEMO, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    output_ = out[0];
+    fcntl(output_, F_SETFL, O_NONBLOCK);
+}
+
+DemoProcess::~DemoProcess() {
+    if (pid_ > 0 && !exited_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (output_ >= 0)
+        close(output_);
+    if (display_ != nullptr)
+        XCloseDisplay(display_);
+}
+
+std::string DemoProcess::waitForHelp() {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end && out_.find("Q             - Quits\n") == std::string::npos) {
+        pollfd p{output_, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buffer[512];
+            const ssize_t n = read(output_, buffer, sizeof buffer);
+            if (n > 0)
+                out_.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    return out_;
+}
+
+bool DemoProcess::waitForWindow() {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (window_ == 0 && Clock::now() < end) {
+        window_ = findWindowByTitle(display_, "Orvalis Demo");
+        if (window_ == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return window_ != 0;
+}
+
+int DemoProcess::xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return runCommand(args);
+}
+
+void DemoProcess::focus() { ASSERT_EQ(xdotool({"windowfocus", "--sync", id()}), 0); }
+
+void DemoProcess::key(const std::string& name) { ASSERT_EQ(xdotool({"key", "--clearmodifiers", name}), 0); }
+
+Rgb DemoProcess::pixel(int x, int y) {
+    WindowShot shot = grabWindow(display_, window_);
+    if (shot.rgb.empty() || x >= shot.width || y >= shot.height)
+        return {-1, -1, -1};
+    const std::uint8_t* p = shot.at(x, y);
+    return {p[0], p[1], p[2]};
+}
+
+::testing::AssertionResult DemoProcess::shows(int x, int y, const Rgb& want, int tolerance) {
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    Rgb got{};
+    do {
+        got = pixel(x, y);
+        if (near(got, want, tolerance))
+            return ::testing::AssertionSuccess();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < end);
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << show(got) << ", want "
+                                         << show(want);
+}
+
+int DemoProcess::waitForExit() {
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < end) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+long DemoProcess::residentKilobytes() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string field;
+    while (status >> field) {
+        if (field == "VmRSS:") {
+            long kb = -1;
+            status >> kb;
+            return kb;
+        }
+    }
+    return -1;
+}

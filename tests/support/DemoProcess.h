@@ -1,0 +1,64 @@
+// The built orvalis-demo as a user runs it, for the end-to-end and soak tests:
+// started in a folder of face images, found on the X display by its title,
+// driven with xdotool, watched through its output, pixels and exit status.
+// Include after gtest: Xlib defines macros (None, Bool) that gtest uses as names.
+#pragma once
+
+#include "XWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+using Rgb = std::array<int, 3>;
+
+// The faces the tests give the program: 32-bit, alpha 128, one colour each.
+constexpr int kFaceAlpha = 128;
+extern const Rgb kFaceColour[6]; // front red, back blue, left, right, top, bottom
+// Two culled passes over black: `nearer` blended over `farther`.
+Rgb over(const Rgb& nearer, const Rgb& farther);
+Rgb scaled(const Rgb& c, double f);
+std::string show(const Rgb& c);
+
+// A fresh folder of the six faces; with `badFaces`, face3.tga is missing and
+// face5.tga is 300 x 300.
+std::string makeFaces(const std::string& name, bool badFaces);
+
+// Runs a command to its end; its exit status.
+int runCommand(const std::vector<std::string>& args);
+
+class DemoProcess {
+public:
+    explicit DemoProcess(const std::string& dir);
+    ~DemoProcess();
+    DemoProcess(const DemoProcess&) = delete;
+    DemoProcess& operator=(const DemoProcess&) = delete;
+
+    std::string waitForHelp();  // standard output up to the help text (10 s at most)
+    bool waitForWindow();       // finds the window by its title (10 s at most)
+    Window window() const { return window_; }
+    Display* display() const { return display_; }
+    std::string id() const { return std::to_string(window_); }
+    pid_t pid() const { return pid_; }
+
+    int xdotool(std::vector<std::string> args);
+    void focus();
+    void key(const std::string& name);
+    Rgb pixel(int x, int y);
+    // Polls until pixel (x, y) is within `tolerance` of `want`, 5 s at most.
+    ::testing::AssertionResult shows(int x, int y, const Rgb& want, int tolerance = 4);
+    int waitForExit(); // the exit status, or -1 if it has not ended within 5 s
+    long residentKilobytes() const;
+
+private:
+    Display* display_ = nullptr;
+    pid_t pid_ = -1;
+    int output_ = -1;
+    std::string out_;
+    Window window_ = 0;
+    bool exited_ = false;
+};
