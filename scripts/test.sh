@@ -1,15 +1,63 @@
 #!/usr/bin/env bash
 # Builds the project and runs the whole test suite through CTest on a virtual
-# X display. Installs the Debian packages the tests need when they are missing,
-# so that it also works on a fresh machine with no display.
+# X display; then the same suite built with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer; then the loader's fuzzer for a bounded time.
+# Installs the Debian packages it needs when they are missing, so that it also
+# works on a fresh machine with no display. Exits non-zero on any failure.
+#
+#   bash scripts/test.sh           everything
+#   bash scripts/test.sh --quick   the plain suite only
+#
+# ORVALIS_FUZZ_SECONDS (60) bounds the fuzz run, ORVALIS_SOAK_SECONDS (20) the
+# soak test's input storm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 
-ensure_packages cmake g++ libgtest-dev freeglut3-dev libglu1-mesa-dev xvfb xauth xdotool x11-utils
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
 
+packages=(cmake g++ libgtest-dev freeglut3-dev libglu1-mesa-dev libpng-dev xvfb xauth xdotool x11-utils)
+[ "$quick" -eq 1 ] || packages+=(clang libclang-rt-14-dev)
+ensure_packages "${packages[@]}"
+
+on_virtual_display() {
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+}
+
+echo "== Test suite"
 build=${ORVALIS_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_WERROR=ON -DORVALIS_TESTS=ON
 cmake --build "$build" -j"$(nproc)"
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
+on_virtual_display ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
+[ "$quick" -eq 1 ] && exit 0
+
+echo "== Test suite under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer"
+sanitize=${ORVALIS_SANITIZE_BUILD_DIR:-build-sanitize}
+CC=clang CXX=clang++ cmake -S . -B "$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_WERROR=ON \
+  -DORVALIS_TESTS=ON -DORVALIS_SANITIZE=ON -DORVALIS_FUZZ=ON
+cmake --build "$sanitize" -j"$(nproc)"
+sanitize=$(cd "$sanitize" && pwd)
+supp=$(pwd)/tests/sanitizer/lsan.supp
+on_virtual_display env \
+  LD_PRELOAD="$sanitize/tests/sanitizer/libkeep-modules.so" \
+  ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+  LSAN_OPTIONS="suppressions=$supp:print_suppressions=0" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$sanitize" --output-on-failure -j"$(nproc)" --timeout 600
+
+echo "== Fuzzing the loader for ${ORVALIS_FUZZ_SECONDS:-60} s"
+seeds=$sanitize/fuzz-seeds
+corpus=$sanitize/fuzz-corpus
+artifacts=$sanitize/fuzz-artifacts
+rm -rf "$seeds" && mkdir -p "$seeds" "$corpus" "$artifacts"
+"$sanitize/fuzz/make-seeds" "$seeds"
+if ! "$sanitize/fuzz/tga-load-fuzzer" -max_total_time="${ORVALIS_FUZZ_SECONDS:-60}" -print_final_stats=1 \
+  -artifact_prefix="$artifacts/" "$corpus" "$seeds" 2>"$sanitize/fuzz.log"; then
+  tail -n 60 "$sanitize/fuzz.log"
+  echo "The fuzzer found an input that breaks the loader; it is in $artifacts." >&2
+  echo "Keep it in fuzz/regressions/ so that the suite replays it." >&2
+  exit 1
+fi
+grep -E "^(Done|stat::number_of_executed_units|stat::peak_rss_mb)" "$sanitize/fuzz.log"
+echo "fuzz: 1 passed, 0 failed"
