@@ -9,18 +9,6 @@
 
 namespace {
 
-TgaHeader header(int type, int w, int h, int depth, int idLength = 0, int colourMap = 0, int descriptor = 0) {
-    TgaHeader t;
-    t.imageType = type;
-    t.width = w;
-    t.height = h;
-    t.depth = depth;
-    t.idLength = idLength;
-    t.colourMapType = colourMap;
-    t.descriptor = descriptor;
-    return t;
-}
-
 Bytes cut(Bytes b, std::size_t n) {
     b.resize(n);
     return b;
@@ -37,18 +25,18 @@ int main(int argc, char** argv) {
         {"rgba-4x4", tgaCounting(4, 4, 32)},
         {"rgb-3x2", tgaCounting(3, 2, 24)},
         {"grey-5x1", tgaCounting(5, 1, 8)},
-        {"grey-at-24", tgaFile(header(3, 2, 2, 24), Bytes(12, 9))},
-        {"colour-at-8", tgaFile(header(2, 2, 2, 8), Bytes(4, 9))},
-        {"with-id", tgaFile(header(2, 1, 1, 32, 7), Bytes(4, 1))},
-        {"top-down", tgaFile(header(2, 2, 2, 32, 0, 0, 0x28), Bytes(16, 3))},
-        {"zero-width", tgaFile(header(2, 0, 9, 32))},
-        {"run-length", tgaFile(header(10, 2, 2, 24), Bytes(12, 1))},
-        {"colour-mapped", tgaFile(header(1, 2, 2, 8, 0, 1), Bytes(4, 1))},
-        {"sixteen-bit", tgaFile(header(2, 2, 2, 16), Bytes(8, 1))},
+        {"grey-at-24", tgaFile(tgaHeader(3, 2, 2, 24), Bytes(12, 9))},
+        {"colour-at-8", tgaFile(tgaHeader(2, 2, 2, 8), Bytes(4, 9))},
+        {"with-id", tgaFile(tgaHeader(2, 1, 1, 32, 7), Bytes(4, 1))},
+        {"top-down", tgaFile(tgaHeader(2, 2, 2, 32, 0, 0, 0x28), Bytes(16, 3))},
+        {"zero-width", tgaFile(tgaHeader(2, 0, 9, 32))},
+        {"run-length", tgaFile(tgaHeader(10, 2, 2, 24), Bytes(12, 1))},
+        {"colour-mapped", tgaFile(tgaHeader(1, 2, 2, 8, 0, 1), Bytes(4, 1))},
+        {"sixteen-bit", tgaFile(tgaHeader(2, 2, 2, 16), Bytes(8, 1))},
         {"cut-pixels", cut(tgaCounting(4, 4, 24), 30)},
         {"cut-header", cut(tgaCounting(4, 4, 24), 11)},
-        {"id-past-end", cut(tgaFile(header(2, 1, 1, 24, 200)), 50)},
-        {"huge", tgaFile(header(2, 65535, 65535, 32), Bytes(2, 0))},
+        {"id-past-end", cut(tgaFile(tgaHeader(2, 1, 1, 24, 200)), 50)},
+        {"huge", tgaFile(tgaHeader(2, 65535, 65535, 32), Bytes(2, 0))},
     };
     for (const auto& [name, bytes] : seeds) {
         const std::string path = std::string(argv[1]) + "/" + name + ".tga";

@@ -4,6 +4,7 @@
 // front face and B the back face behind it.
 #include "Viewer.h"
 #include "support/GlWindow.h"
+#include "support/TestFaces.h"
 #include "support/TgaBytes.h"
 #include "support/ViewerState.h"
 
@@ -15,8 +16,6 @@
 #include <cmath>
 #include <functional>
 #include <vector>
-
-using Rgb = std::array<int, 3>;
 
 namespace {
 std::vector<unsigned char> frame; // the back buffer at the latest swap
@@ -52,32 +51,19 @@ Rgb at(int x, int y) {
     return ::testing::AssertionSuccess();
 }
 
-constexpr int kAlpha = 128;
-constexpr double kA = kAlpha / 255.0;
+constexpr double kA = kFaceAlpha / 255.0;
 const Rgb kBlack{0, 0, 0};
 const Rgb kWhite{255, 255, 255};
 
-Rgb scaled(const Rgb& c, double f) {
-    return {static_cast<int>(std::lround(c[0] * f)), static_cast<int>(std::lround(c[1] * f)),
-            static_cast<int>(std::lround(c[2] * f))};
-}
 Rgb plus(const Rgb& a, const Rgb& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 
-// Face colours: front red, back blue, the sides dimmer greys and greens.
-const Rgb kFaceColour[6] = {{255, 0, 0}, {0, 0, 255}, {0, 160, 0}, {0, 100, 0}, {90, 90, 90}, {40, 40, 40}};
 const Rgb kF = kFaceColour[0];
 const Rgb kB = kFaceColour[1];
 
-// Writes six 32-bit faces of alpha 128 into a fresh folder, with `override`
-// able to replace any of them, and runs init there.
+// The test faces, with `override` able to replace any of them, and init run
+// in their folder.
 void startWith(const std::string& name, const std::function<void(const std::string&)>& override = {}) {
-    const std::string dir = scratchSubdir(name);
-    for (int i = 0; i < 6; ++i) {
-        const Rgb& c = kFaceColour[i];
-        writeScratch(name + "/face" + std::to_string(i + 1) + ".tga",
-                     tgaSolid(4, 4, 32, static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1]),
-                              static_cast<unsigned char>(c[2]), kAlpha));
-    }
+    const std::string dir = makeFaces(name, false);
     if (override)
         override(dir);
     initIn(dir);
@@ -95,7 +81,7 @@ TEST_F(Render, TwoPassesBlendNearOverFar) {
     startWith("two-pass");
     display();
     EXPECT_EQ(swaps, 1);
-    EXPECT_TRUE(near(centre(), plus(scaled(kF, kA), scaled(kB, (1 - kA) * kA))));
+    EXPECT_TRUE(near(centre(), over(kF, kB)));
     EXPECT_TRUE(near(at(5, 5), kBlack));
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE)); // culling is for the passes only
 }
@@ -126,7 +112,7 @@ TEST_F(Render, FaceWithoutImageIsOpaqueWhite) {
 // 24-bit image brings colour and no alpha, so the face is opaque.
 TEST_F(Render, ImageDepthDecidesColourAndAlpha) {
     startWith("alpha-front", [](const std::string& dir) {
-        writeScratch("alpha-front/face1.tga", tgaSolid(4, 4, 8, 0, 0, 0, kAlpha));
+        writeScratch("alpha-front/face1.tga", tgaSolid(4, 4, 8, 0, 0, 0, kFaceAlpha));
         writeScratch("alpha-front/face2.tga", tgaSolid(4, 4, 24, 0, 0, 255, 0));
         (void)dir;
     });
@@ -158,7 +144,7 @@ TEST_F(Render, RotationTurnsTheCube) {
     startWith("turned");
     rotation[1] = 90.0f;
     display();
-    EXPECT_TRUE(near(centre(), plus(scaled(kFaceColour[2], kA), scaled(kFaceColour[3], (1 - kA) * kA))));
+    EXPECT_TRUE(near(centre(), over(kFaceColour[2], kFaceColour[3])));
 }
 
 TEST_F(Render, ScaleGrowsTheCube) {

@@ -9,19 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "support/DemoProcess.h"
+#include "support/Sanitizers.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <random>
 #include <thread>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVALIS_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVALIS_ASAN 1
-#endif
-#endif
 
 namespace {
 

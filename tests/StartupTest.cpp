@@ -77,7 +77,7 @@ TEST_F(Startup, ReportsEachFaceThatIsNotTextured) {
     // face2.tga is missing
     writeScratch("mixed/face3.tga", tgaSolid(300, 300, 24, 0, 255, 0, 0));
     writeScratch("mixed/face4.tga", tgaSolid(4, 4, 24, 0, 0, 255, 0));
-    writeScratch("mixed/face5.tga", tgaFile(TgaHeader{2, 2, 2, 16, 0, 0, 0}, Bytes(8, 0)));
+    writeScratch("mixed/face5.tga", tgaFile(tgaHeader(2, 2, 2, 16), Bytes(8, 0)));
     writeScratch("mixed/face6.tga", tgaSolid(8, 1, 8, 0, 0, 0, 77));
     EXPECT_EQ(initIn(dir), std::string("Could not load face2.tga!!\n"
                                        "Could not load face3.tga!!\n"

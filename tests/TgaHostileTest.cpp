@@ -4,6 +4,7 @@
 // Each must give a status code; crashes, reads past a buffer and leaks are
 // what the sanitizer run of this suite catches.
 #include "TgaTexture.h"
+#include "support/Sanitizers.h"
 #include "support/TgaBytes.h"
 
 #include <gtest/gtest.h>
@@ -19,32 +20,14 @@
 #include <functional>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVALIS_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVALIS_ASAN 1
-#endif
-#endif
-
 namespace {
-
-TgaHeader header(int type, int w, int h, int depth, int idLength = 0) {
-    TgaHeader t;
-    t.imageType = type;
-    t.width = w;
-    t.height = h;
-    t.depth = depth;
-    t.idLength = idLength;
-    return t;
-}
 
 // Every prefix of a valid file is refused with 1004, leaving no pixels; the
 // header's fields are set once all 18 header bytes are there.
 TEST(TgaHostile, EveryTruncationIsRefused) {
     for (int depth : {8, 24, 32}) {
         const Bytes whole =
-            tgaFile(header(depth == 8 ? 3 : 2, 3, 2, depth, 4), Bytes(static_cast<std::size_t>(6 * depth / 8), 0x41));
+            tgaFile(tgaHeader(depth == 8 ? 3 : 2, 3, 2, depth, 4), Bytes(static_cast<std::size_t>(6 * depth / 8), 0x41));
         const std::string wholePath = writeScratch("whole.tga", whole);
         for (std::size_t n = 0; n < whole.size(); ++n) {
             const std::string path = writeScratch("prefix.tga", Bytes(whole.begin(), whole.begin() + static_cast<long>(n)));
@@ -129,7 +112,7 @@ long peakKilobytes() {
 // any of it is asked for. Peak memory is compared with a child that loads
 // nothing at all.
 TEST(TgaHostile, HugeHeaderCostsNoMemory) {
-    const std::string huge = writeScratch("huge.tga", tgaFile(header(2, 65535, 65535, 32), Bytes(2, 0)));
+    const std::string huge = writeScratch("huge.tga", tgaFile(tgaHeader(2, 65535, 65535, 32), Bytes(2, 0)));
     const std::string missing = scratchDir() + "/missing.tga";
     const long empty = inChild([&] {
         TgaTexture t;
@@ -151,7 +134,7 @@ TEST(TgaHostile, HugeHeaderCostsNoMemory) {
 // the allocation fails, and that is a 1004, not an exception or an abort.
 // (AddressSanitizer reserves terabytes of address space, so not there.)
 TEST(TgaHostile, NoMemoryForThePixelsIs1004) {
-    const std::string big = writeScratch("big.tga", tgaFile(header(2, 4096, 4096, 32), Bytes(4096u * 4096u * 4u, 7)));
+    const std::string big = writeScratch("big.tga", tgaFile(tgaHeader(2, 4096, 4096, 32), Bytes(4096u * 4096u * 4u, 7)));
     const long status = inChild([&] {
         long pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
@@ -176,9 +159,9 @@ TEST(TgaHostile, RepeatedLoadsLeakNothing) {
     Bytes cut = tgaCounting(16, 16, 24);
     cut.resize(30);
     const std::string files[] = {writeScratch("r32.tga", tgaCounting(16, 16, 32)),
-                                 writeScratch("r16.tga", tgaFile(header(2, 8, 8, 16))),
+                                 writeScratch("r16.tga", tgaFile(tgaHeader(2, 8, 8, 16))),
                                  writeScratch("r8.tga", tgaCounting(16, 16, 8)), writeScratch("rcut.tga", cut),
-                                 writeScratch("rtype.tga", tgaFile(header(10, 2, 2, 24))),
+                                 writeScratch("rtype.tga", tgaFile(tgaHeader(10, 2, 2, 24))),
                                  writeScratch("r24.tga", tgaCounting(8, 4, 24))};
     const std::size_t before = mallinfo2().uordblks;
     {

@@ -28,76 +28,53 @@ struct LoadCase {
     GLenum format;               // checked when pixels are expected
 };
 
-TgaHeader hdr(int type, int w, int h, int depth) {
-    TgaHeader t;
-    t.imageType = type;
-    t.width = w;
-    t.height = h;
-    t.depth = depth;
-    return t;
-}
-
-TgaHeader withId(TgaHeader t, int idLength) {
-    t.idLength = idLength;
-    return t;
-}
-
-TgaHeader withColourMap(TgaHeader t) {
-    t.colourMapType = 1;
-    return t;
-}
-
-TgaHeader topDown(TgaHeader t) {
-    t.descriptor = 0x28; // origin at top left, 8 alpha bits
-    return t;
-}
-
 Bytes prefix(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); }
 
-const Bytes kRgb2x1 = tgaFile(hdr(2, 2, 1, 24), {1, 2, 3, 4, 5, 6});
+const Bytes kRgb2x1 = tgaFile(tgaHeader(2, 2, 1, 24), {1, 2, 3, 4, 5, 6});
 
 std::vector<LoadCase> loadCases() {
     return {
         {"Rgb24SwapsRedAndBlue", kRgb2x1, 1, 0, 2, 1, 24, 2, Bytes{3, 2, 1, 6, 5, 4}, GL_RGB},
-        {"Rgba32SwapsRedAndBlueKeepsAlpha", tgaFile(hdr(2, 1, 1, 32), {10, 20, 30, 40}), 1, 0, 1, 1, 32, 1,
+        {"Rgba32SwapsRedAndBlueKeepsAlpha", tgaFile(tgaHeader(2, 1, 1, 32), {10, 20, 30, 40}), 1, 0, 1, 1, 32, 1,
          Bytes{30, 20, 10, 40}, GL_RGBA},
-        {"Alpha8KeepsBytes", tgaFile(hdr(3, 2, 2, 8), {1, 2, 3, 4}), 1, 0, 2, 2, 8, 4, Bytes{1, 2, 3, 4},
+        {"Alpha8KeepsBytes", tgaFile(tgaHeader(3, 2, 2, 8), {1, 2, 3, 4}), 1, 0, 2, 2, 8, 4, Bytes{1, 2, 3, 4},
          GL_ALPHA},
-        {"GreyTypeAt24BitsReadsAsColour", tgaFile(hdr(3, 1, 1, 24), {7, 8, 9}), 1, 0, 1, 1, 24, 1,
+        {"GreyTypeAt24BitsReadsAsColour", tgaFile(tgaHeader(3, 1, 1, 24), {7, 8, 9}), 1, 0, 1, 1, 24, 1,
          Bytes{9, 8, 7}, GL_RGB},
-        {"TrueColourTypeAt8BitsReadsAsAlpha", tgaFile(hdr(2, 1, 1, 8), {200}), 1, 0, 1, 1, 8, 1, Bytes{200},
+        {"TrueColourTypeAt8BitsReadsAsAlpha", tgaFile(tgaHeader(2, 1, 1, 8), {200}), 1, 0, 1, 1, 8, 1, Bytes{200},
          GL_ALPHA},
-        {"ImageIdIsSkipped", tgaFile(withId(hdr(2, 1, 1, 24), 5), {1, 2, 3}), 1, 0, 1, 1, 24, 1, Bytes{3, 2, 1},
+        {"ImageIdIsSkipped", tgaFile(tgaHeader(2, 1, 1, 24, 5), {1, 2, 3}), 1, 0, 1, 1, 24, 1, Bytes{3, 2, 1},
          GL_RGB},
-        {"RowsKeepFileOrderWhateverTheDescriptor", tgaFile(topDown(hdr(2, 1, 2, 24)), {1, 2, 3, 4, 5, 6}), 1, 0,
+        // Descriptor 0x28: origin at the top left, 8 alpha bits.
+        {"RowsKeepFileOrderWhateverTheDescriptor", tgaFile(tgaHeader(2, 1, 2, 24, 0, 0, 0x28), {1, 2, 3, 4, 5, 6}), 1, 0,
          1, 2, 24, 2, Bytes{3, 2, 1, 6, 5, 4}, GL_RGB},
-        {"BytesAfterThePixelsAreIgnored", tgaFile(hdr(3, 1, 1, 8), {5, 6, 7, 8}), 1, 0, 1, 1, 8, 1, Bytes{5},
+        {"BytesAfterThePixelsAreIgnored", tgaFile(tgaHeader(3, 1, 1, 8), {5, 6, 7, 8}), 1, 0, 1, 1, 8, 1, Bytes{5},
          GL_ALPHA},
-        {"ZeroWidthLoadsAnEmptyBuffer", tgaFile(hdr(2, 0, 64, 32)), 1, 0, 0, 64, 32, 0, Bytes{}, GL_RGBA},
+        {"ZeroWidthLoadsAnEmptyBuffer", tgaFile(tgaHeader(2, 0, 64, 32)), 1, 0, 0, 64, 32, 0, Bytes{}, GL_RGBA},
 
-        {"RunLengthTrueColourRefused", tgaFile(hdr(10, 1, 1, 24), {1, 2, 3}), 0, TGA_ERROR_TYPE, 0, 0, 0, 0,
+        {"RunLengthTrueColourRefused", tgaFile(tgaHeader(10, 1, 1, 24), {1, 2, 3}), 0, TGA_ERROR_TYPE, 0, 0, 0, 0,
          std::nullopt, 0},
-        {"RunLengthGreyRefused", tgaFile(hdr(11, 1, 1, 8), {1}), 0, TGA_ERROR_TYPE, 0, 0, 0, 0, std::nullopt, 0},
-        {"ColourMappedTypeRefused", tgaFile(hdr(1, 1, 1, 8), {1}), 0, TGA_ERROR_TYPE, 0, 0, 0, 0, std::nullopt,
+        {"RunLengthGreyRefused", tgaFile(tgaHeader(11, 1, 1, 8), {1}), 0, TGA_ERROR_TYPE, 0, 0, 0, 0, std::nullopt, 0},
+        {"ColourMappedTypeRefused", tgaFile(tgaHeader(1, 1, 1, 8), {1}), 0, TGA_ERROR_TYPE, 0, 0, 0, 0, std::nullopt,
          0},
-        {"ColourMapPresentRefused", tgaFile(withColourMap(hdr(2, 1, 1, 24)), {1, 2, 3}), 0, TGA_ERROR_TYPE, 0, 0,
+        {"ColourMapPresentRefused", tgaFile(tgaHeader(2, 1, 1, 24, 0, 1), {1, 2, 3}), 0, TGA_ERROR_TYPE, 0, 0,
          0, 0, std::nullopt, 0},
-        {"SixteenBitRefusedWithFieldsFromFile", tgaFile(hdr(2, 3, 5, 16), Bytes(30, 0)), 0, TGA_ERROR_DEPTH, 3, 5,
+        {"SixteenBitRefusedWithFieldsFromFile", tgaFile(tgaHeader(2, 3, 5, 16), Bytes(30, 0)), 0, TGA_ERROR_DEPTH, 3, 5,
          16, 15, std::nullopt, 0},
 
         {"PixelDataCutShort", prefix(kRgb2x1, 23), 0, TGA_ERROR_PIXELS, 2, 1, 24, 2, std::nullopt, 0},
         // The ID says 200 bytes; the file ends 22 bytes into it.
-        {"ImageIdRunsPastTheEnd", prefix(tgaFile(withId(hdr(2, 1, 1, 24), 200)), 40), 0, TGA_ERROR_PIXELS, 1, 1, 24, 1, std::nullopt, 0},
+        {"ImageIdRunsPastTheEnd", prefix(tgaFile(tgaHeader(2, 1, 1, 24, 200)), 40), 0, TGA_ERROR_PIXELS, 1, 1, 24, 1, std::nullopt, 0},
         {"EmptyFile", Bytes{}, 0, TGA_ERROR_PIXELS, 0, 0, 0, 0, std::nullopt, 0},
         {"FirstThreeBytesOnly", prefix(kRgb2x1, 3), 0, TGA_ERROR_PIXELS, 0, 0, 0, 0, std::nullopt, 0},
         {"HeaderOneByteShort", prefix(kRgb2x1, 17), 0, TGA_ERROR_PIXELS, 0, 0, 0, 0, std::nullopt, 0},
-        {"HugeHeaderOnTinyFile", tgaFile(hdr(2, 65535, 65535, 32), Bytes(12, 1)), 0, TGA_ERROR_PIXELS, 65535,
+        {"HugeHeaderOnTinyFile", tgaFile(tgaHeader(2, 65535, 65535, 32), Bytes(12, 1)), 0, TGA_ERROR_PIXELS, 65535,
          65535, 32, 65535u * 65535u, std::nullopt, 0},
         // 32768 x 32768 x 4 bytes is exactly 2^32: zero in 32-bit arithmetic.
-        {"ByteCountWrapping32BitsAt32", tgaFile(hdr(2, 32768, 32768, 32), Bytes(16, 1)), 0, TGA_ERROR_PIXELS,
+        {"ByteCountWrapping32BitsAt32", tgaFile(tgaHeader(2, 32768, 32768, 32), Bytes(16, 1)), 0, TGA_ERROR_PIXELS,
          32768, 32768, 32, 1u << 30, std::nullopt, 0},
         // 45761 x 62571 x 3 is 2^33 + 1: one byte in 32-bit arithmetic.
-        {"ByteCountWrapping32BitsAt24", tgaFile(hdr(2, 45761, 62571, 24), Bytes(16, 1)), 0, TGA_ERROR_PIXELS,
+        {"ByteCountWrapping32BitsAt24", tgaFile(tgaHeader(2, 45761, 62571, 24), Bytes(16, 1)), 0, TGA_ERROR_PIXELS,
          45761, 62571, 24, 45761u * 62571u, std::nullopt, 0},
     };
 }
@@ -144,7 +121,7 @@ TEST(TgaLoad, FileNameConstructorLoads) {
 
 TEST(TgaLoad, StatusKeepsEarlierFailureAfterSuccess) {
     const std::string good = writeScratch("good.tga", kRgb2x1);
-    const std::string bad = writeScratch("bad.tga", tgaFile(hdr(10, 1, 1, 24)));
+    const std::string bad = writeScratch("bad.tga", tgaFile(tgaHeader(10, 1, 1, 24)));
     TgaTexture t;
     EXPECT_EQ(t.load(bad.c_str()), 0);
     EXPECT_EQ(t.load(good.c_str()), 1);
@@ -157,8 +134,8 @@ TEST(TgaLoad, StatusKeepsEarlierFailureAfterSuccess) {
 // or depth keeps it, a short block drops it, a new image replaces it.
 TEST(TgaLoad, HeldBufferAcrossLaterLoads) {
     const std::string good = writeScratch("held-good.tga", kRgb2x1);
-    const std::string depth16 = writeScratch("held-16.tga", tgaFile(hdr(2, 512, 512, 16)));
-    const std::string type10 = writeScratch("held-10.tga", tgaFile(hdr(10, 1, 1, 24)));
+    const std::string depth16 = writeScratch("held-16.tga", tgaFile(tgaHeader(2, 512, 512, 16)));
+    const std::string type10 = writeScratch("held-10.tga", tgaFile(tgaHeader(10, 1, 1, 24)));
     const std::string shortBlock = writeScratch("held-short.tga", prefix(kRgb2x1, 20));
 
     TgaTexture t;

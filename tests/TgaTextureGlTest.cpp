@@ -184,11 +184,7 @@ TEST_F(TgaTextureGl, UploadLargerThanTheBufferIsRefused) {
     EXPECT_NE(forced.pixels, nullptr);
 
     const std::string small = writeScratch("small.tga", tgaCounting(2, 2, 32));
-    TgaHeader big;
-    big.width = 512;
-    big.height = 512;
-    big.depth = 16;
-    const std::string depth16 = writeScratch("big16.tga", tgaFile(big));
+    const std::string depth16 = writeScratch("big16.tga", tgaFile(tgaHeader(2, 512, 512, 16)));
     TgaTexture stale;
     ASSERT_EQ(stale.loadAndCreate(small.c_str(), stale.genTextureName(), 1, 0), 1);
     EXPECT_EQ(stale.load(depth16.c_str()), 0);

@@ -124,7 +124,7 @@ int TgaTexture::load(const char* fileName) {
     const unsigned idLength = header[0];      // image ID bytes after the header
     const unsigned colourMapType = header[1]; // must be 0
     const unsigned imageType = header[2];     // 2 true-colour, 3 grey-scale
-    // header[3..11]: colour-map specification and origin, not used
+    // header[3..11]: colour-map fields and image origin, not used
     // header[17]: image descriptor, not used
 
     // Reading past the image ID costs less than a seek, which drops the
@@ -167,30 +167,28 @@ unsigned char* TgaTexture::readPixels(std::FILE* file, std::uint32_t count) {
     }
 }
 
-unsigned char* TgaTexture::read32(std::FILE* file, std::uint32_t count) {
-    unsigned char* buffer = readBlock(file, pixelOffset, count, 4);
+// The three readers differ only in pixel size, reordering and format.
+unsigned char* TgaTexture::readConverted(std::FILE* file, std::uint32_t count, unsigned bytesPerPixel,
+                                         void (*reorder)(unsigned char*, std::size_t), GLenum readFormat) {
+    unsigned char* buffer = readBlock(file, pixelOffset, count, bytesPerPixel);
     if (buffer == nullptr)
         return nullptr;
-    swapRedBlue32(buffer, count);
-    format = GL_RGBA;
+    if (reorder != nullptr)
+        reorder(buffer, count);
+    format = readFormat;
     return buffer;
+}
+
+unsigned char* TgaTexture::read32(std::FILE* file, std::uint32_t count) {
+    return readConverted(file, count, 4, swapRedBlue32, GL_RGBA);
 }
 
 unsigned char* TgaTexture::read24(std::FILE* file, std::uint32_t count) {
-    unsigned char* buffer = readBlock(file, pixelOffset, count, 3);
-    if (buffer == nullptr)
-        return nullptr;
-    swapRedBlue24(buffer, count);
-    format = GL_RGB;
-    return buffer;
+    return readConverted(file, count, 3, swapRedBlue24, GL_RGB);
 }
 
 unsigned char* TgaTexture::read8(std::FILE* file, std::uint32_t count) {
-    unsigned char* buffer = readBlock(file, pixelOffset, count, 1);
-    if (buffer == nullptr)
-        return nullptr;
-    format = GL_ALPHA;
-    return buffer;
+    return readConverted(file, count, 1, nullptr, GL_ALPHA);
 }
 
 unsigned int TgaTexture::genTextureName() const {

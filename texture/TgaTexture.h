@@ -70,5 +70,7 @@ private:
     unsigned char* read32(std::FILE* file, std::uint32_t count);
     unsigned char* read24(std::FILE* file, std::uint32_t count);
     unsigned char* read8(std::FILE* file, std::uint32_t count);
+    unsigned char* readConverted(std::FILE* file, std::uint32_t count, unsigned bytesPerPixel,
+                                 void (*reorder)(unsigned char*, std::size_t), GLenum readFormat);
     static int isPowerOfTwo(int n);
 };

@@ -4,29 +4,15 @@
 // Include after gtest: Xlib defines macros (None, Bool) that gtest uses as names.
 #pragma once
 
+#include "TestFaces.h"
 #include "XWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
 
-#include <array>
 #include <string>
 #include <vector>
-
-using Rgb = std::array<int, 3>;
-
-// The faces the tests give the program: 32-bit, alpha 128, one colour each.
-constexpr int kFaceAlpha = 128;
-extern const Rgb kFaceColour[6]; // front red, back blue, left, right, top, bottom
-// Two culled passes over black: `nearer` blended over `farther`.
-Rgb over(const Rgb& nearer, const Rgb& farther);
-Rgb scaled(const Rgb& c, double f);
-std::string show(const Rgb& c);
-
-// A fresh folder of the six faces; with `badFaces`, face3.tga is missing and
-// face5.tga is 300 x 300.
-std::string makeFaces(const std::string& name, bool badFaces);
 
 // Runs a command to its end; its exit status.
 int runCommand(const std::vector<std::string>& args);

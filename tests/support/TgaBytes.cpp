@@ -7,6 +7,19 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+TgaHeader tgaHeader(int imageType, int width, int height, int depth, int idLength, int colourMapType,
+                    int descriptor) {
+    TgaHeader h;
+    h.imageType = imageType;
+    h.width = width;
+    h.height = height;
+    h.depth = depth;
+    h.idLength = idLength;
+    h.colourMapType = colourMapType;
+    h.descriptor = descriptor;
+    return h;
+}
+
 Bytes tgaFile(const TgaHeader& h, const Bytes& pixels) {
     Bytes out(18, 0);
     out[0] = static_cast<unsigned char>(h.idLength);
@@ -27,12 +40,7 @@ Bytes tgaCounting(int width, int height, int depth) {
     Bytes pixels(static_cast<std::size_t>(width) * height * (depth / 8));
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<unsigned char>(i);
-    TgaHeader h;
-    h.width = width;
-    h.height = height;
-    h.depth = depth;
-    h.imageType = depth == 8 ? 3 : 2;
-    return tgaFile(h, pixels);
+    return tgaFile(tgaHeader(depth == 8 ? 3 : 2, width, height, depth), pixels);
 }
 
 std::string scratchDir() {
@@ -70,12 +78,7 @@ Bytes tgaSolid(int width, int height, int depth, unsigned char red, unsigned cha
     Bytes pixels;
     for (int i = 0; i < width * height; ++i)
         pixels.insert(pixels.end(), pixel.begin(), pixel.end());
-    TgaHeader h;
-    h.width = width;
-    h.height = height;
-    h.depth = depth;
-    h.imageType = depth == 8 ? 3 : 2;
-    return tgaFile(h, pixels);
+    return tgaFile(tgaHeader(depth == 8 ? 3 : 2, width, height, depth), pixels);
 }
 
 std::string scratchSubdir(const std::string& name) {

@@ -20,6 +20,9 @@ struct TgaHeader {
     int descriptor = 0;
 };
 
+TgaHeader tgaHeader(int imageType, int width, int height, int depth, int idLength = 0, int colourMapType = 0,
+                    int descriptor = 0);
+
 // Header, `idLength` ID bytes (0xEE), then `pixels` as given.
 Bytes tgaFile(const TgaHeader& header, const Bytes& pixels = {});
 

@@ -1,0 +1,11 @@
+// ORVALIS_ASAN is defined in a build with AddressSanitizer, whose reserved
+// address space and quarantine make limits on memory meaningless there.
+#pragma once
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVALIS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVALIS_ASAN 1
+#endif
+#endif
