@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 
-packages=(cmake g++ libgtest-dev freeglut3-dev libglu1-mesa-dev libpng-dev xvfb xauth xdotool x11-utils)
+packages=(cmake g++ libgtest-dev freeglut3-dev libglu1-mesa-dev libpng-dev xvfb xauth xdotool)
 [ "$quick" -eq 1 ] || packages+=(clang libclang-rt-14-dev)
 ensure_packages "${packages[@]}"
 

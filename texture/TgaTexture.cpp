@@ -128,8 +128,8 @@ int TgaTexture::load(const char* fileName) {
     // header[17]: image descriptor, not used
 
     // Reading past the image ID costs less than a seek, which drops the
-    // stream's buffer. An ID cut short by the end of the file leaves nothing
-    // for the pixels, which then fail as a short block.
+    // stream's buffer. An ID cut short by the end of the file leaves a pixel
+    // block of any size short, so it fails there.
     unsigned char imageId[255];
     const std::size_t idRead = idLength != 0 ? std::fread(imageId, 1, idLength, file) : 0;
 

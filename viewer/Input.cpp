@@ -11,7 +11,8 @@ namespace {
 
 constexpr float kTwoTo31 = 2147483648.0f;
 
-void spinPaused(bool paused) { glutIdleFunc(paused ? nullptr : idle); }
+// The spin runs exactly while idle is registered.
+void runSpin(bool running) { glutIdleFunc(running ? idle : nullptr); }
 
 } // namespace
 
@@ -37,14 +38,14 @@ void mouse(int button, int state, int x, int y) {
         rotation[0] = wrapAngle(rotation[0]);
         rotation[1] = wrapAngle(rotation[1]);
         if (spinOn != 0)
-            spinPaused(true);
+            runSpin(false); // paused for the drag
     } else if (button == GLUT_MIDDLE_BUTTON && state == GLUT_DOWN) {
         rotation[0] = 0.0f;
         rotation[1] = 0.0f;
     } else if (button == GLUT_LEFT_BUTTON && state == GLUT_UP) {
         dragState = -1;
         if (spinOn != 0)
-            spinPaused(false);
+            runSpin(true);
     }
     glutPostRedisplay();
 }
@@ -75,16 +76,19 @@ void keyboard(unsigned char key, int, int) {
         std::exit(1);
     case ' ':
         spinOn = !spinOn;
-        spinPaused(spinOn == 0);
+        runSpin(spinOn != 0);
         break;
     case 'T':
     case 't':
         transparencyOn = !transparencyOn;
-        transparencyOn ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        if (transparencyOn != 0)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
         break;
     case 'f':
         clockwiseFront = !clockwiseFront;
-        glFrontFace(clockwiseFront ? GL_CW : GL_CCW);
+        glFrontFace(clockwiseFront != 0 ? GL_CW : GL_CCW);
         break;
     case 'p':
         orthographicOn = !orthographicOn;

@@ -5,8 +5,9 @@
 
 void openTestWindow();
 
-// Processes pending events once; returns how many times the display callback
-// ran since the last call (the window's display is a counting wrapper set by
-// `countDisplays`).
+// Makes `display` the window's display callback, behind a wrapper that
+// counts its calls.
 void countDisplays(void (*display)());
+// Handles pending events once (a requested redisplay among them) and returns
+// how many times the display callback ran since the last check.
 int displaysSinceLastCheck();
