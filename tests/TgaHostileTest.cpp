@@ -22,15 +22,16 @@
 
 namespace {
 
-// Every prefix of a valid file is refused with 1004, leaving no pixels; the
-// header's fields are set once all 18 header bytes are there.
+// Every prefix of a valid file, header and image ID included, is refused with
+// 1004 and drops the image the object held before.
 TEST(TgaHostile, EveryTruncationIsRefused) {
     for (int depth : {8, 24, 32}) {
-        const Bytes whole =
-            tgaFile(tgaHeader(depth == 8 ? 3 : 2, 3, 2, depth, 4), Bytes(static_cast<std::size_t>(6 * depth / 8), 0x41));
+        const Bytes whole = tgaFile(tgaHeader(depth == 8 ? 3 : 2, 3, 2, depth, 4),
+                                    Bytes(static_cast<std::size_t>(6 * depth / 8), 0x41));
         const std::string wholePath = writeScratch("whole.tga", whole);
         for (std::size_t n = 0; n < whole.size(); ++n) {
-            const std::string path = writeScratch("prefix.tga", Bytes(whole.begin(), whole.begin() + static_cast<long>(n)));
+            const std::string path =
+                writeScratch("prefix.tga", Bytes(whole.begin(), whole.begin() + static_cast<long>(n)));
             TgaTexture t;
             ASSERT_EQ(t.load(wholePath.c_str()), 1);
             EXPECT_EQ(t.load(path.c_str()), 0) << depth << " bits, " << n << " bytes";
@@ -43,7 +44,7 @@ TEST(TgaHostile, EveryTruncationIsRefused) {
 }
 
 struct NotAnImage {
-    const char* name;
+    const char *name;
     std::function<std::string()> make; // returns the path to load
     int status;
 };
@@ -80,10 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                                      return link;
                                  },
                                  TGA_ERROR_OPEN}),
-    [](const ::testing::TestParamInfo<NotAnImage>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<NotAnImage> &info) { return info.param.name; });
 
 // Runs `work` in a child process and returns what it wrote as a long, or -1.
-long inChild(const std::function<long()>& work) {
+long inChild(const std::function<long()> &work) {
     int fds[2];
     if (pipe(fds) != 0)
         return -1;
@@ -134,7 +135,8 @@ TEST(TgaHostile, HugeHeaderCostsNoMemory) {
 // the allocation fails, and that is a 1004, not an exception or an abort.
 // (AddressSanitizer reserves terabytes of address space, so not there.)
 TEST(TgaHostile, NoMemoryForThePixelsIs1004) {
-    const std::string big = writeScratch("big.tga", tgaFile(tgaHeader(2, 4096, 4096, 32), Bytes(4096u * 4096u * 4u, 7)));
+    const std::string big =
+        writeScratch("big.tga", tgaFile(tgaHeader(2, 4096, 4096, 32), Bytes(4096u * 4096u * 4u, 7)));
     const long status = inChild([&] {
         long pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
@@ -160,14 +162,15 @@ TEST(TgaHostile, RepeatedLoadsLeakNothing) {
     cut.resize(30);
     const std::string files[] = {writeScratch("r32.tga", tgaCounting(16, 16, 32)),
                                  writeScratch("r16.tga", tgaFile(tgaHeader(2, 8, 8, 16))),
-                                 writeScratch("r8.tga", tgaCounting(16, 16, 8)), writeScratch("rcut.tga", cut),
+                                 writeScratch("r8.tga", tgaCounting(16, 16, 8)),
+                                 writeScratch("rcut.tga", cut),
                                  writeScratch("rtype.tga", tgaFile(tgaHeader(10, 2, 2, 24))),
                                  writeScratch("r24.tga", tgaCounting(8, 4, 24))};
     const std::size_t before = mallinfo2().uordblks;
     {
         TgaTexture t;
         for (int i = 0; i < 200; ++i)
-            for (const std::string& f : files)
+            for (const std::string &f : files)
                 (void)t.load(f.c_str());
         EXPECT_NE(t.pixels, nullptr); // the last file is a valid image
     }
@@ -177,10 +180,10 @@ TEST(TgaHostile, RepeatedLoadsLeakNothing) {
 // Every input the fuzzer ever reported is kept in fuzz/regressions and loaded
 // here, twice into one object as the fuzzer does.
 TEST(TgaHostile, FuzzerFindingsLoadSafely) {
-    DIR* dir = opendir(ORVALIS_FUZZ_REGRESSIONS);
+    DIR *dir = opendir(ORVALIS_FUZZ_REGRESSIONS);
     ASSERT_NE(dir, nullptr);
     int replayed = 0;
-    while (const dirent* entry = readdir(dir)) {
+    while (const dirent *entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == ".." || name == ".keep")
             continue;

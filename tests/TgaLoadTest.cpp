@@ -17,7 +17,7 @@
 namespace {
 
 struct LoadCase {
-    const char* name;
+    const char *name;
     Bytes file;
     int result;
     int status;
@@ -28,7 +28,7 @@ struct LoadCase {
     GLenum format;               // checked when pixels are expected
 };
 
-Bytes prefix(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); }
+Bytes prefix(const Bytes &b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); }
 
 const Bytes kRgb2x1 = tgaFile(tgaHeader(2, 2, 1, 24), {1, 2, 3, 4, 5, 6});
 
@@ -39,15 +39,14 @@ std::vector<LoadCase> loadCases() {
          Bytes{30, 20, 10, 40}, GL_RGBA},
         {"Alpha8KeepsBytes", tgaFile(tgaHeader(3, 2, 2, 8), {1, 2, 3, 4}), 1, 0, 2, 2, 8, 4, Bytes{1, 2, 3, 4},
          GL_ALPHA},
-        {"GreyTypeAt24BitsReadsAsColour", tgaFile(tgaHeader(3, 1, 1, 24), {7, 8, 9}), 1, 0, 1, 1, 24, 1,
-         Bytes{9, 8, 7}, GL_RGB},
+        {"GreyTypeAt24BitsReadsAsColour", tgaFile(tgaHeader(3, 1, 1, 24), {7, 8, 9}), 1, 0, 1, 1, 24, 1, Bytes{9, 8, 7},
+         GL_RGB},
         {"TrueColourTypeAt8BitsReadsAsAlpha", tgaFile(tgaHeader(2, 1, 1, 8), {200}), 1, 0, 1, 1, 8, 1, Bytes{200},
          GL_ALPHA},
-        {"ImageIdIsSkipped", tgaFile(tgaHeader(2, 1, 1, 24, 5), {1, 2, 3}), 1, 0, 1, 1, 24, 1, Bytes{3, 2, 1},
-         GL_RGB},
+        {"ImageIdIsSkipped", tgaFile(tgaHeader(2, 1, 1, 24, 5), {1, 2, 3}), 1, 0, 1, 1, 24, 1, Bytes{3, 2, 1}, GL_RGB},
         // Descriptor 0x28: origin at the top left, 8 alpha bits.
-        {"RowsKeepFileOrderWhateverTheDescriptor", tgaFile(tgaHeader(2, 1, 2, 24, 0, 0, 0x28), {1, 2, 3, 4, 5, 6}), 1, 0,
-         1, 2, 24, 2, Bytes{3, 2, 1, 6, 5, 4}, GL_RGB},
+        {"RowsKeepFileOrderWhateverTheDescriptor", tgaFile(tgaHeader(2, 1, 2, 24, 0, 0, 0x28), {1, 2, 3, 4, 5, 6}), 1,
+         0, 1, 2, 24, 2, Bytes{3, 2, 1, 6, 5, 4}, GL_RGB},
         {"BytesAfterThePixelsAreIgnored", tgaFile(tgaHeader(3, 1, 1, 8), {5, 6, 7, 8}), 1, 0, 1, 1, 8, 1, Bytes{5},
          GL_ALPHA},
         {"ZeroWidthLoadsAnEmptyBuffer", tgaFile(tgaHeader(2, 0, 64, 32)), 1, 0, 0, 64, 32, 0, Bytes{}, GL_RGBA},
@@ -57,14 +56,15 @@ std::vector<LoadCase> loadCases() {
         {"RunLengthGreyRefused", tgaFile(tgaHeader(11, 1, 1, 8), {1}), 0, TGA_ERROR_TYPE, 0, 0, 0, 0, std::nullopt, 0},
         {"ColourMappedTypeRefused", tgaFile(tgaHeader(1, 1, 1, 8), {1}), 0, TGA_ERROR_TYPE, 0, 0, 0, 0, std::nullopt,
          0},
-        {"ColourMapPresentRefused", tgaFile(tgaHeader(2, 1, 1, 24, 0, 1), {1, 2, 3}), 0, TGA_ERROR_TYPE, 0, 0,
-         0, 0, std::nullopt, 0},
+        {"ColourMapPresentRefused", tgaFile(tgaHeader(2, 1, 1, 24, 0, 1), {1, 2, 3}), 0, TGA_ERROR_TYPE, 0, 0, 0, 0,
+         std::nullopt, 0},
         {"SixteenBitRefusedWithFieldsFromFile", tgaFile(tgaHeader(2, 3, 5, 16), Bytes(30, 0)), 0, TGA_ERROR_DEPTH, 3, 5,
          16, 15, std::nullopt, 0},
 
         {"PixelDataCutShort", prefix(kRgb2x1, 23), 0, TGA_ERROR_PIXELS, 2, 1, 24, 2, std::nullopt, 0},
         // The ID says 200 bytes; the file ends 22 bytes into it.
-        {"ImageIdRunsPastTheEnd", prefix(tgaFile(tgaHeader(2, 1, 1, 24, 200)), 40), 0, TGA_ERROR_PIXELS, 1, 1, 24, 1, std::nullopt, 0},
+        {"ImageIdRunsPastTheEnd", prefix(tgaFile(tgaHeader(2, 1, 1, 24, 200)), 40), 0, TGA_ERROR_PIXELS, 1, 1, 24, 1,
+         std::nullopt, 0},
         {"EmptyFile", Bytes{}, 0, TGA_ERROR_PIXELS, 0, 0, 0, 0, std::nullopt, 0},
         {"FirstThreeBytesOnly", prefix(kRgb2x1, 3), 0, TGA_ERROR_PIXELS, 0, 0, 0, 0, std::nullopt, 0},
         {"HeaderOneByteShort", prefix(kRgb2x1, 17), 0, TGA_ERROR_PIXELS, 0, 0, 0, 0, std::nullopt, 0},
@@ -82,7 +82,7 @@ std::vector<LoadCase> loadCases() {
 class LoadTable : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoadTable, ResultFieldsAndPixels) {
-    const LoadCase& c = GetParam();
+    const LoadCase &c = GetParam();
     const std::string path = writeScratch(std::string(c.name) + ".tga", c.file);
     TgaTexture t;
     EXPECT_EQ(t.load(path.c_str()), c.result);
@@ -102,7 +102,7 @@ TEST_P(LoadTable, ResultFieldsAndPixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadTable, ::testing::ValuesIn(loadCases()),
-                         [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<LoadCase> &info) { return info.param.name; });
 
 TEST(TgaLoad, MissingFileFailsToOpen) {
     TgaTexture t;
@@ -140,7 +140,7 @@ TEST(TgaLoad, HeldBufferAcrossLaterLoads) {
 
     TgaTexture t;
     ASSERT_EQ(t.load(good.c_str()), 1);
-    unsigned char* first = t.pixels;
+    unsigned char *first = t.pixels;
     EXPECT_EQ(t.load(type10.c_str()), 0);
     EXPECT_EQ(t.pixels, first);
     EXPECT_EQ(t.load(depth16.c_str()), 0);
@@ -174,7 +174,7 @@ TEST(TgaLoad, ReleaseClearsAllButFormat) {
 // Loads `path` in a child process running as an unprivileged user, where file
 // permissions apply even when the tests run as root. Returns the load result,
 // or -1 when the child could not drop its privileges.
-int loadAsUnprivileged(const std::string& path, int* status) {
+int loadAsUnprivileged(const std::string &path, int *status) {
     int pipeFd[2];
     if (pipe(pipeFd) != 0)
         return -1;
@@ -182,7 +182,7 @@ int loadAsUnprivileged(const std::string& path, int* status) {
     if (pid == 0) {
         close(pipeFd[0]);
         if (geteuid() == 0) {
-            const passwd* nobody = getpwnam("nobody");
+            const passwd *nobody = getpwnam("nobody");
             if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
                 _exit(255);
         }
