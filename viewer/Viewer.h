@@ -9,7 +9,7 @@
 // Viewer state, with its initial values in Viewer.cpp.
 extern int windowWidth;          // pixels; initial size, then the latest accepted reshape
 extern int windowHeight;         // pixels
-extern const char* windowTitle;  //
+extern const char* windowTitle;  // of the one window
 extern int transparencyOn;       // blending on, two culled passes
 extern int orthographicOn;       // orthographic instead of perspective projection
 extern int clockwiseFront;       // front faces are the clockwise ones
