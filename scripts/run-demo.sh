@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 
-ensure_packages cmake g++ freeglut3-dev libglu1-mesa-dev libpng-dev
+ensure_packages cmake g++ libgtest-dev freeglut3-dev libglu1-mesa-dev libpng-dev
 build=${ORVALIS_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target orvalis-demo demo_images window-shot >/dev/null
