@@ -1,5 +1,7 @@
 #include "BenchFiles.h"
 
+#include "support/TgaBytes.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
@@ -22,25 +23,18 @@ const std::string& folder() {
 }
 
 void writeTga(const std::string& path, int side, int depth) {
-    std::vector<unsigned char> file(18, 0);
-    file[2] = depth == 8 ? 3 : 2;
-    file[12] = static_cast<unsigned char>(side & 0xFF);
-    file[13] = static_cast<unsigned char>(side >> 8);
-    file[14] = file[12];
-    file[15] = file[13];
-    file[16] = static_cast<unsigned char>(depth);
-    file[17] = depth == 32 ? 8 : 0;
-    const std::size_t bytes = static_cast<std::size_t>(side) * side * (depth / 8);
+    Bytes pixels(static_cast<std::size_t>(side) * side * (depth / 8));
     std::srand(42);
-    for (std::size_t i = 0; i < bytes; ++i)
-        file.push_back(static_cast<unsigned char>(std::rand()));
+    for (unsigned char& b : pixels)
+        b = static_cast<unsigned char>(std::rand());
+    const Bytes file = tgaFile(tgaHeader(depth == 8 ? 3 : 2, side, side, depth, 0, 0, depth == 32 ? 8 : 0), pixels);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr || std::fwrite(file.data(), 1, file.size(), f) != file.size())
         throw std::runtime_error("cannot write " + path);
     std::fclose(f);
     // Read it back once: every timed read then comes from the page cache.
     f = std::fopen(path.c_str(), "rb");
-    std::vector<unsigned char> sink(file.size());
+    Bytes sink(file.size());
     if (f == nullptr || std::fread(sink.data(), 1, sink.size(), f) != sink.size())
         throw std::runtime_error("cannot read " + path);
     std::fclose(f);

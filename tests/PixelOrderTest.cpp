@@ -1,4 +1,5 @@
-// Both byte-order conversions, the plain loops and the vector shuffles, against
+// Both byte-order conversions, the plain loops and the ones the processor
+// gets (the vector shuffles where it has AVX2), against
 // pixels built the other way round, for every count that exercises a tail
 // after the vector blocks (up to two whole 32-pixel blocks and beyond).
 #include "PixelOrder.h"
@@ -62,10 +63,8 @@ TEST_P(Conversions, MatchTheExpectedBytesForEveryTail) {
 
 INSTANTIATE_TEST_SUITE_P(Implementations, Conversions,
                          ::testing::Values(SwapCase{"Plain32", swapRedBlue32Plain, 4},
-                                           SwapCase{"Vector32", swapRedBlue32Vector, 4},
                                            SwapCase{"Chosen32", swapRedBlue32, 4},
                                            SwapCase{"Plain24", swapRedBlue24Plain, 3},
-                                           SwapCase{"Vector24", swapRedBlue24Vector, 3},
                                            SwapCase{"Chosen24", swapRedBlue24, 3}),
                          [](const ::testing::TestParamInfo<SwapCase>& info) { return info.param.name; });
 
@@ -77,7 +76,7 @@ TEST(Conversions, AnyStartAddress) {
         makePixels(100, 3, &file, &gl);
         Bytes shifted(offset, 0);
         shifted.insert(shifted.end(), file.begin(), file.end());
-        swapRedBlue24Vector(shifted.data() + offset, 100);
+        swapRedBlue24(shifted.data() + offset, 100);
         EXPECT_EQ(Bytes(shifted.begin() + static_cast<long>(offset), shifted.end()), gl) << offset;
     }
 }

@@ -84,19 +84,16 @@ bool hasAvx2() {
 
 } // namespace
 
-void swapRedBlue32Vector(unsigned char* pixels, std::size_t count) {
+void swapRedBlue32(unsigned char* pixels, std::size_t count) {
     hasAvx2() ? swap32Avx2(pixels, count) : swapRedBlue32Plain(pixels, count);
 }
-void swapRedBlue24Vector(unsigned char* pixels, std::size_t count) {
+void swapRedBlue24(unsigned char* pixels, std::size_t count) {
     hasAvx2() ? swap24Avx2(pixels, count) : swapRedBlue24Plain(pixels, count);
 }
 
 #else
 
-void swapRedBlue32Vector(unsigned char* pixels, std::size_t count) { swapRedBlue32Plain(pixels, count); }
-void swapRedBlue24Vector(unsigned char* pixels, std::size_t count) { swapRedBlue24Plain(pixels, count); }
+void swapRedBlue32(unsigned char* pixels, std::size_t count) { swapRedBlue32Plain(pixels, count); }
+void swapRedBlue24(unsigned char* pixels, std::size_t count) { swapRedBlue24Plain(pixels, count); }
 
 #endif
-
-void swapRedBlue32(unsigned char* pixels, std::size_t count) { swapRedBlue32Vector(pixels, count); }
-void swapRedBlue24(unsigned char* pixels, std::size_t count) { swapRedBlue24Vector(pixels, count); }

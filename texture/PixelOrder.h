@@ -10,9 +10,7 @@
 void swapRedBlue32(unsigned char* pixels, std::size_t count);
 void swapRedBlue24(unsigned char* pixels, std::size_t count);
 
-// The two implementations behind the functions above, for tests that hold
-// them to each other. `Vector` falls back to `Plain` where shuffles are missing.
+// The plain loops alone, the fallback, so that tests cover them on processors
+// that take the shuffles.
 void swapRedBlue32Plain(unsigned char* pixels, std::size_t count);
 void swapRedBlue24Plain(unsigned char* pixels, std::size_t count);
-void swapRedBlue32Vector(unsigned char* pixels, std::size_t count);
-void swapRedBlue24Vector(unsigned char* pixels, std::size_t count);

@@ -21,16 +21,18 @@ std::uint64_t blockBytes(std::uint32_t count, unsigned bytesPerPixel) {
 // The largest pixel block a texture can be made from: 512 x 512 at 4 bytes.
 constexpr std::uint64_t kLargestUsableBlock = 512u * 512u * 4u;
 
-// Bytes the stream can still deliver after the first `consumed` bytes, so a
-// header cannot make the loader ask for more memory than the file holds. Only
-// a regular file has a known length; for anything else (a pipe, a device) the
-// answer is "unbounded", and the allocation and the read decide.
-std::uint64_t bytesLeft(std::FILE* file, std::uint64_t consumed) {
+// Bytes the stream can still deliver, so a header cannot make the loader ask
+// for more memory than the file holds. Only a regular file has a known
+// length; for anything else (a pipe, a device) the answer is "unbounded", and
+// the allocation and the read decide.
+std::uint64_t bytesLeft(std::FILE* file) {
     struct stat info;
     if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
         return std::numeric_limits<std::uint64_t>::max();
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    return size > consumed ? size - consumed : 0;
+    const long position = std::ftell(file);
+    if (position < 0 || info.st_size <= position)
+        return 0;
+    return static_cast<std::uint64_t>(info.st_size - position);
 }
 
 // Reads a whole pixel block in one fread into a new buffer; null if the file
@@ -38,9 +40,9 @@ std::uint64_t bytesLeft(std::FILE* file, std::uint64_t consumed) {
 // any usable texture is measured against the file first: asking the file's
 // length is a system call that costs a tenth of a small load, and a short
 // file can waste at most 1 MiB, for a moment, without it.
-unsigned char* readBlock(std::FILE* file, std::uint64_t consumed, std::uint32_t count, unsigned bytesPerPixel) {
+unsigned char* readBlock(std::FILE* file, std::uint32_t count, unsigned bytesPerPixel) {
     const std::uint64_t n = blockBytes(count, bytesPerPixel);
-    if (n > kLargestUsableBlock && n > bytesLeft(file, consumed))
+    if (n > kLargestUsableBlock && n > bytesLeft(file))
         return nullptr;
     if (n > std::numeric_limits<std::size_t>::max())
         return nullptr;
@@ -76,7 +78,7 @@ unsigned componentsOf(GLenum format) {
 
 } // namespace
 
-TgaTexture::TgaTexture() : format(0), pixels(nullptr), pixelBytes(0), pixelOffset(0) { clear(); }
+TgaTexture::TgaTexture() : format(0), pixels(nullptr), pixelBytes(0) { clear(); }
 
 TgaTexture::TgaTexture(const char* fileName) : TgaTexture() { load(fileName); }
 
@@ -131,7 +133,8 @@ int TgaTexture::load(const char* fileName) {
     // stream's buffer. An ID cut short by the end of the file leaves a pixel
     // block of any size short, so it fails there.
     unsigned char imageId[255];
-    const std::size_t idRead = idLength != 0 ? std::fread(imageId, 1, idLength, file) : 0;
+    if (idLength != 0)
+        (void)std::fread(imageId, 1, idLength, file);
 
     if (colourMapType != 0 || (imageType != 2 && imageType != 3))
         return fail(TGA_ERROR_TYPE, file);
@@ -145,7 +148,6 @@ int TgaTexture::load(const char* fileName) {
 
     // Free the old buffer first, so two images are never held at once.
     freePixels();
-    pixelOffset = kHeaderBytes + idRead;
     pixels = readPixels(file, pixelCount);
     if (pixels == nullptr)
         return fail(TGA_ERROR_PIXELS, file);
@@ -170,7 +172,7 @@ unsigned char* TgaTexture::readPixels(std::FILE* file, std::uint32_t count) {
 // The three readers differ only in pixel size, reordering and format.
 unsigned char* TgaTexture::readConverted(std::FILE* file, std::uint32_t count, unsigned bytesPerPixel,
                                          void (*reorder)(unsigned char*, std::size_t), GLenum readFormat) {
-    unsigned char* buffer = readBlock(file, pixelOffset, count, bytesPerPixel);
+    unsigned char* buffer = readBlock(file, count, bytesPerPixel);
     if (buffer == nullptr)
         return nullptr;
     if (reorder != nullptr)

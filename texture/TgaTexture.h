@@ -60,8 +60,7 @@ public:
     void release();
 
 private:
-    std::size_t pixelBytes;         // length of pixels, kept apart since a refused header overwrites the sizes
-    std::size_t pixelOffset;        // where the pixel block starts in the file being loaded
+    std::size_t pixelBytes; // length of pixels, kept apart since a refused header overwrites the sizes
 
     void clear();
     void freePixels();
