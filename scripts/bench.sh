@@ -22,7 +22,7 @@ echo "Loader..."
 "$build/bench/loader-bench" $rounds --benchmark_min_time=0.2 \
   --benchmark_out="$results/loader.json" --benchmark_out_format=json >/dev/null
 echo "Frame and start-up, on a virtual display..."
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" bash -c '
   set -e
   "$1/bench/frame-bench" $2 --benchmark_min_time=0.5 \
     --benchmark_out="$3/frame.json" --benchmark_out_format=json >/dev/null

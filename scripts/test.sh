@@ -21,8 +21,10 @@ packages=(cmake g++ libgtest-dev freeglut3-dev libglu1-mesa-dev libpng-dev xvfb 
 [ "$quick" -eq 1 ] || packages+=(clang libclang-rt-14-dev)
 ensure_packages "${packages[@]}"
 
+# -noreset: the tests come and go in parallel, and a server that resets each
+# time its last client leaves can refuse the next one while it does.
 on_virtual_display() {
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$@"
 }
 
 echo "== Test suite"

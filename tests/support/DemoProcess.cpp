@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DemoProcess.h"
+#include "GlWindow.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -42,7 +43,7 @@ int runCommand(const std::vector<std::string>& args) {
 }
 
 DemoProcess::DemoProcess(const std::string& dir) {
-    display_ = XOpenDisplay(nullptr);
+    display_ = waitForDisplay();
     int out[2];
     if (display_ == nullptr || pipe(out) != 0)
         return;

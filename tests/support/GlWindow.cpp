@@ -1,6 +1,10 @@
 #include "GlWindow.h"
 
 #include <GL/freeglut.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -16,10 +20,22 @@ void countingDisplay() {
 
 } // namespace
 
+Display* waitForDisplay() {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr))
+            return display;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return nullptr;
+}
+
 void openTestWindow() {
     if (opened)
         return;
     opened = true;
+    // Held until the window exists, so that the display keeps a client and
+    // does not reset under glutInit.
+    Display* probe = waitForDisplay();
     int argc = 1;
     char name[] = "orvalis-test";
     char* argv[] = {name, nullptr};
@@ -28,6 +44,8 @@ void openTestWindow() {
     glutInitWindowSize(640, 640);
     glutCreateWindow("orvalis-test");
     glutDisplayFunc(countingDisplay);
+    if (probe != nullptr)
+        XCloseDisplay(probe);
     // Wait until the window is mapped and has drawn once: before that freeglut
     // holds redisplay requests back, and GL reads of the window mean nothing.
     const int end = glutGet(GLUT_ELAPSED_TIME) + 10000;
