@@ -1,7 +1,7 @@
 // Both byte-order conversions, the plain loops and the ones the processor
-// gets (the vector shuffles where it has AVX2), against
-// pixels built the other way round, for every count that exercises a tail
-// after the vector blocks (up to two whole 32-pixel blocks and beyond).
+// gets (the vector code where it has AVX2), against pixels built the other
+// way round, for every count that exercises a tail after the vector blocks (up
+// to two whole 32-pixel blocks and beyond).
 #include "PixelOrder.h"
 
 #include <gtest/gtest.h>
