@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (size != 0 && std::fwrite(data, 1, size, file) != size)
         std::abort();
-    std::fclose(file);
+    if (std::fclose(file) != 0)
+        std::abort();
 
     TgaTexture texture;
     for (int round = 0; round < 2; ++round) {

@@ -1,20 +1,11 @@
 // make-seeds DIR: writes the fuzzer's seed corpus, small files of every kind
 // the loader meets: valid images of each depth and type, and each refused kind.
-#include "support/TgaBytes.h"
+#include "TgaBytes.h"
 
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace {
-
-Bytes cut(Bytes b, std::size_t n) {
-    b.resize(n);
-    return b;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -33,19 +24,17 @@ int main(int argc, char** argv) {
         {"run-length", tgaFile(tgaHeader(10, 2, 2, 24), Bytes(12, 1))},
         {"colour-mapped", tgaFile(tgaHeader(1, 2, 2, 8, 0, 1), Bytes(4, 1))},
         {"sixteen-bit", tgaFile(tgaHeader(2, 2, 2, 16), Bytes(8, 1))},
-        {"cut-pixels", cut(tgaCounting(4, 4, 24), 30)},
-        {"cut-header", cut(tgaCounting(4, 4, 24), 11)},
-        {"id-past-end", cut(tgaFile(tgaHeader(2, 1, 1, 24, 200)), 50)},
+        {"cut-pixels", truncated(tgaCounting(4, 4, 24), 30)},
+        {"cut-header", truncated(tgaCounting(4, 4, 24), 11)},
+        {"id-past-end", truncated(tgaFile(tgaHeader(2, 1, 1, 24, 200)), 50)},
         {"huge", tgaFile(tgaHeader(2, 65535, 65535, 32), Bytes(2, 0))},
     };
     for (const auto& [name, bytes] : seeds) {
         const std::string path = std::string(argv[1]) + "/" + name + ".tga";
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr || (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())) {
+        if (!writeFile(path, bytes)) {
             std::fprintf(stderr, "make-seeds: cannot write %s\n", path.c_str());
             return 1;
         }
-        std::fclose(f);
     }
     return 0;
 }

@@ -10,7 +10,8 @@ struct Vec3 {
     float y;
     float z;
 
-    Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+    // constexpr: the viewer's vectors hold their values before any code runs.
+    constexpr Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
 
     float& operator[](int i) {
         assert(i >= 0 && i < 3);

@@ -4,6 +4,7 @@
 // gtest first: Xlib defines macros (None, Bool) that its headers use as names.
 #include <gtest/gtest.h>
 
+#include "ViewerText.h"
 #include "support/DemoProcess.h"
 
 #include <chrono>
@@ -12,19 +13,13 @@
 
 namespace {
 
-const char kHelp[] = "T             - Turns off transparency\n"
-                     "Mouse Buttons - Rotate\n"
-                     "Q             - Quits\n";
-const Rgb kBlack{0, 0, 0};
-const double kA = kFaceAlpha / 255.0;
-
 constexpr int kCx = 320, kCy = 320;
 
 TEST(EndToEnd, KeysAndMouseDriveThePicture) {
     DemoProcess demo(makeFaces("e2e-valid", false));
-    EXPECT_EQ(demo.waitForHelp(), kHelp);
+    EXPECT_EQ(demo.waitForHelp(), kHelpText);
     ASSERT_TRUE(demo.waitForWindow());
-    EXPECT_EQ(windowTitle(demo.display(), demo.window()), "Orvalis Demo");
+    EXPECT_EQ(windowName(demo.display(), demo.window()), kWindowTitle);
     int w = 0, h = 0;
     ASSERT_TRUE(windowSize(demo.display(), demo.window(), &w, &h));
     EXPECT_EQ(w, 640);
@@ -46,7 +41,7 @@ TEST(EndToEnd, KeysAndMouseDriveThePicture) {
     EXPECT_TRUE(demo.shows(kCx, kCy, twoPasses));
 
     demo.key("f"); // clockwise front faces: the far faces lose the depth test
-    EXPECT_TRUE(demo.shows(kCx, kCy, scaled(front, kA)));
+    EXPECT_TRUE(demo.shows(kCx, kCy, scaled(front, kFaceOpacity)));
     demo.key("f");
     EXPECT_TRUE(demo.shows(kCx, kCy, twoPasses));
 
@@ -101,9 +96,7 @@ class QuitKeys : public ::testing::TestWithParam<QuitCase> {};
 
 TEST_P(QuitKeys, ReportBadFacesThenQuitWithStatusOne) {
     DemoProcess demo(makeFaces(std::string("e2e-quit-") + GetParam().name, true));
-    EXPECT_EQ(demo.waitForHelp(), std::string("Could not load face3.tga!!\n"
-                                              "Could not load face5.tga!!\n") +
-                                      kHelp);
+    EXPECT_EQ(demo.waitForHelp(), loadFailureLine(3) + loadFailureLine(5) + kHelpText);
     ASSERT_TRUE(demo.waitForWindow());
     demo.focus();
     // face1 loaded: the picture is up before the key goes in.

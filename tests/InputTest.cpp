@@ -1,8 +1,8 @@
 // Keyboard, mouse, motion and idle on a real window: the state each event
-// changes, the GL state a key switches, and the redisplay each one requests
-// (seen as a display call when the window's events are next handled).
-// freeglut cannot be asked which idle callback is registered, so glutIdleFunc
-// is recorded on its way to the real one.
+// changes, the GL state a key switches, the redisplay each one requests (seen
+// as a display call when the window's events are next handled), and whether
+// the spin runs, seen in the toolkit's own main loop.
+#include "TgaBytes.h"
 #include "Viewer.h"
 #include "support/GlWindow.h"
 #include "support/ViewerState.h"
@@ -13,17 +13,11 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <vector>
-
-std::vector<void (*)()> idleCalls; // every glutIdleFunc argument, in order
-
-extern "C" void __real_glutIdleFunc(void (*callback)());
-extern "C" void __wrap_glutIdleFunc(void (*callback)()) {
-    idleCalls.push_back(callback);
-    __real_glutIdleFunc(callback);
-}
 
 namespace {
 
@@ -34,14 +28,18 @@ protected:
     static void SetUpTestSuite() {
         openTestWindow();
         countDisplays(noDisplay);
+        noImages = new std::string(scratchSubdir("no-images"));
     }
+    static void TearDownTestSuite() { delete noImages; }
+    // As start-up leaves it; init's load messages are of no interest here.
     void SetUp() override {
-        resetViewerState();
-        reshape(640, 640);
-        idleCalls.clear();
+        startViewerIn(*noImages);
         displaysSinceLastCheck();
     }
+    static std::string* noImages;
 };
+
+std::string* Input::noImages = nullptr;
 
 // What a key may change, gathered to compare whole before and after.
 struct Snapshot {
@@ -50,11 +48,9 @@ struct Snapshot {
     bool blend;
     GLint frontFace;
     float projection0; // 1/3 orthographic, about 1.73 perspective
-    std::vector<void (*)()> idleCalls;
 
     static Snapshot take() {
-        Snapshot s{::transparencyOn, ::orthographicOn, ::clockwiseFront, ::spinOn, ::objectScale, false, 0, 0,
-                   ::idleCalls};
+        Snapshot s{::transparencyOn, ::orthographicOn, ::clockwiseFront, ::spinOn, ::objectScale, false, 0, 0};
         s.blend = glIsEnabled(GL_BLEND) == GL_TRUE;
         glGetIntegerv(GL_FRONT_FACE, &s.frontFace);
         float m[16];
@@ -73,7 +69,6 @@ void expectSame(const Snapshot& got, const Snapshot& want) {
     EXPECT_EQ(got.blend, want.blend);
     EXPECT_EQ(got.frontFace, want.frontFace);
     EXPECT_NEAR(got.projection0, want.projection0, 1e-5);
-    EXPECT_EQ(got.idleCalls, want.idleCalls);
 }
 
 struct KeyCase {
@@ -87,13 +82,14 @@ const float kPerspective0 = static_cast<float>(1.0 / std::tan(M_PI / 6));
 std::vector<KeyCase> keyCases() {
     auto none = [](Snapshot&) {};
     return {
-        {"Space", ' ', [](Snapshot& s) { s.spinOn = 1, s.idleCalls = {idle}; }},
+        {"Space", ' ', [](Snapshot& s) { s.spinOn = 1; }},
         {"UpperT", 'T', [](Snapshot& s) { s.transparencyOn = 0, s.blend = false; }},
         {"LowerT", 't', [](Snapshot& s) { s.transparencyOn = 0, s.blend = false; }},
         {"LowerF", 'f', [](Snapshot& s) { s.clockwiseFront = 1, s.frontFace = GL_CW; }},
         {"LowerP", 'p', [](Snapshot& s) { s.orthographicOn = 1, s.projection0 = 1.0f / 3.0f; }},
-        {"LowerX", 'x', [](Snapshot& s) { s.objectScale = static_cast<float>(0.75 / static_cast<double>(1.0125f)); }},
-        {"LowerZ", 'z', [](Snapshot& s) { s.objectScale = static_cast<float>(0.75 * static_cast<double>(1.0125f)); }},
+        // One zoom key press shrinks or grows the cube by 1.0125.
+        {"LowerX", 'x', [](Snapshot& s) { s.objectScale = static_cast<float>(s.objectScale / 1.0125); }},
+        {"LowerZ", 'z', [](Snapshot& s) { s.objectScale = static_cast<float>(s.objectScale * 1.0125); }},
         {"UpperF", 'F', none},
         {"UpperP", 'P', none},
         {"UpperX", 'X', none},
@@ -127,9 +123,7 @@ TEST_F(Input, EachSwitchReturnsOnTheSecondPress) {
         keyboard(key, 0, 0);
         keyboard(key, 0, 0);
     }
-    Snapshot want = start;
-    want.idleCalls = {idle, nullptr};
-    expectSame(Snapshot::take(), want);
+    expectSame(Snapshot::take(), start);
 }
 
 TEST_F(Input, TenZoomsInAndOutComeBack) {
@@ -234,7 +228,6 @@ TEST_F(Input, OtherButtonEventsChangeNothing) {
     EXPECT_EQ(rotation[1], -40.0f);
     EXPECT_EQ(lastMouseX, 0);
     EXPECT_EQ(dragState, 0);
-    EXPECT_TRUE(idleCalls.empty());
 }
 
 struct WrapCase {
@@ -287,28 +280,94 @@ TEST_F(Input, IdleGrowsEveryAngleByAThousandth) {
 }
 
 // A press at 725.5 leaves 5.5, so the spin then advances 0.0055 per step.
-TEST_F(Input, SpinPausesForADragAndResumes) {
+TEST_F(Input, PressWrapsTheAngleTheSpinGrows) {
     keyboard(' ', 0, 0);
     rotation[0] = 725.5f;
     mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 0, 0);
     mouse(GLUT_LEFT_BUTTON, GLUT_UP, 0, 0);
-    EXPECT_EQ(idleCalls, (std::vector<void (*)()>{idle, nullptr, idle}));
     idle();
     EXPECT_FLOAT_EQ(rotation[0], 5.5055f);
 }
 
+// Whether the spin runs is seen where it matters: in the toolkit's main loop,
+// which calls the idle callback while one is registered. The loop never
+// returns, so it runs in a child process (a death test) over a list of steps.
+struct SpinStep {
+    const char* what;
+    std::function<void()> act;
+    bool spins; // the angles must grow in the 100 ms after the step, or stay still
+};
+
+std::vector<SpinStep> spinSteps;
+std::size_t spinStep = 0;
+
+void beginSpinStep(int) {
+    const SpinStep& step = spinSteps[spinStep];
+    step.act();
+    // From one degree, so that growth shows and no run of the loop overflows it.
+    rotation = Vec3(1.0f, 1.0f, 1.0f);
+    glutTimerFunc(100, [](int) {
+        const SpinStep& done = spinSteps[spinStep];
+        if ((rotation[0] != 1.0f) != done.spins) {
+            std::fprintf(stderr, "after \"%s\" the cube %s\n", done.what, done.spins ? "stood still" : "spun");
+            std::exit(2);
+        }
+        if (++spinStep == spinSteps.size())
+            std::exit(0);
+        beginSpinStep(0);
+    }, 0);
+}
+
+[[noreturn]] void runSpinSteps(std::vector<SpinStep> steps) {
+    spinSteps = std::move(steps);
+    spinStep = 0;
+    glutTimerFunc(0, beginSpinStep, 0);
+    glutMainLoop();
+    std::exit(3);
+}
+
+auto key(unsigned char k) {
+    return [k] { keyboard(k, 0, 0); };
+}
+auto button(int which, int state) {
+    return [which, state] { mouse(which, state, 0, 0); };
+}
+
+TEST_F(Input, SpinPausesForADragAndResumes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runSpinSteps({{"start-up", [] {}, false},
+                              {"space", key(' '), true},
+                              {"left press", button(GLUT_LEFT_BUTTON, GLUT_DOWN), false},
+                              {"drag", [] { motion(30, 40); }, false},
+                              {"left release", button(GLUT_LEFT_BUTTON, GLUT_UP), true},
+                              {"space again", key(' '), false}}),
+                ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Input, SpaceDuringADragActsAtOnce) {
-    mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 0, 0);
-    keyboard(' ', 0, 0); // on, mid-drag: spins during the drag
-    keyboard(' ', 0, 0); // off again
-    mouse(GLUT_LEFT_BUTTON, GLUT_UP, 0, 0); // spin is off: nothing to resume
-    EXPECT_EQ(idleCalls, (std::vector<void (*)()>{idle, nullptr}));
-    keyboard(' ', 0, 0);
-    mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 0, 0);
-    keyboard(' ', 0, 0);
-    keyboard(' ', 0, 0); // on again while held
-    mouse(GLUT_LEFT_BUTTON, GLUT_UP, 0, 0);
-    EXPECT_EQ(idleCalls, (std::vector<void (*)()>{idle, nullptr, idle, nullptr, nullptr, idle, idle}));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runSpinSteps({{"left press", button(GLUT_LEFT_BUTTON, GLUT_DOWN), false},
+                              {"space while held", key(' '), true},
+                              {"space again while held", key(' '), false},
+                              {"release with the spin off", button(GLUT_LEFT_BUTTON, GLUT_UP), false},
+                              {"space", key(' '), true},
+                              {"left press", button(GLUT_LEFT_BUTTON, GLUT_DOWN), false},
+                              {"space off while held", key(' '), false},
+                              {"space on while held", key(' '), true},
+                              {"left release", button(GLUT_LEFT_BUTTON, GLUT_UP), true}}),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// Only the space key and the left button start or stop the spin; the flag
+// alone, set without the key, starts nothing.
+TEST_F(Input, OtherButtonsLeaveTheSpinAlone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runSpinSteps({{"flag set", [] { spinOn = 1; }, false},
+                              {"right press", button(GLUT_RIGHT_BUTTON, GLUT_DOWN), false},
+                              {"right release", button(GLUT_RIGHT_BUTTON, GLUT_UP), false},
+                              {"middle release", button(GLUT_MIDDLE_BUTTON, GLUT_UP), false},
+                              {"wheel", button(3, GLUT_DOWN), false}}),
+                ::testing::ExitedWithCode(0), "");
 }
 
 // A spin left running long enough overflows the angles; a press afterwards

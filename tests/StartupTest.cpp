@@ -1,8 +1,10 @@
 // Start-up: the fixed GL state init sets, the face textures it creates, and
 // what it prints, in which order.
+#include "TestFaces.h"
+#include "TgaBytes.h"
 #include "Viewer.h"
+#include "ViewerText.h"
 #include "support/GlWindow.h"
-#include "support/TgaBytes.h"
 #include "support/ViewerState.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +12,6 @@
 #include <GL/gl.h>
 
 namespace {
-
-const char kHelp[] = "T             - Turns off transparency\n"
-                     "Mouse Buttons - Rotate\n"
-                     "Q             - Quits\n";
 
 class Startup : public ::testing::Test {
 protected:
@@ -28,9 +26,10 @@ protected:
     }
 };
 
+// The reset leaves GL at its defaults (blending, depth test and texturing
+// off, line width 1) and a white clear colour: init must set each.
 TEST_F(Startup, FixedGlState) {
     glClearColor(1, 1, 1, 1);
-    glLineWidth(1.0f);
     initIn(scratchSubdir("gl-state"));
     GLfloat clear[4] = {-1, -1, -1, -1};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
@@ -59,8 +58,8 @@ TEST_F(Startup, NoImagesSixMessagesThenHelp) {
     const std::string out = initIn(scratchSubdir("empty"));
     std::string expected;
     for (int i = 1; i <= 6; ++i)
-        expected += "Could not load face" + std::to_string(i) + ".tga!!\n";
-    EXPECT_EQ(out, expected + kHelp);
+        expected += loadFailureLine(i);
+    EXPECT_EQ(out, expected + kHelpText);
     // Every face has its own name, textured or not.
     for (int i = 0; i < 6; ++i) {
         EXPECT_NE(faceTextures[i], 0u);
@@ -79,10 +78,7 @@ TEST_F(Startup, ReportsEachFaceThatIsNotTextured) {
     writeScratch("mixed/face4.tga", tgaSolid(4, 4, 24, 0, 0, 255, 0));
     writeScratch("mixed/face5.tga", tgaFile(tgaHeader(2, 2, 2, 16), Bytes(8, 0)));
     writeScratch("mixed/face6.tga", tgaSolid(8, 1, 8, 0, 0, 0, 77));
-    EXPECT_EQ(initIn(dir), std::string("Could not load face2.tga!!\n"
-                                       "Could not load face3.tga!!\n"
-                                       "Could not load face5.tga!!\n") +
-                               kHelp);
+    EXPECT_EQ(initIn(dir), loadFailureLine(2) + loadFailureLine(3) + loadFailureLine(5) + kHelpText);
     const GLint widths[6] = {2, 0, 0, 4, 0, 8};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(textureWidth(faceTextures[i]), widths[i]) << "face" << i + 1;
@@ -91,8 +87,8 @@ TEST_F(Startup, ReportsEachFaceThatIsNotTextured) {
 TEST_F(Startup, AllSixValidPrintsOnlyHelp) {
     const std::string dir = scratchSubdir("all");
     for (int i = 1; i <= 6; ++i)
-        writeScratch("all/face" + std::to_string(i) + ".tga", tgaSolid(16, 16, 32, 10, 20, 30, 40));
-    EXPECT_EQ(initIn(dir), kHelp);
+        writeScratch("all/" + faceFileName(i), tgaSolid(16, 16, 32, 10, 20, 30, 40));
+    EXPECT_EQ(initIn(dir), kHelpText);
 }
 
 } // namespace

@@ -3,9 +3,10 @@
 // exists, a process short of address space, and the inputs the fuzzer kept.
 // Each must give a status code; crashes, reads past a buffer and leaks are
 // what the sanitizer run of this suite catches.
+#include "TgaBytes.h"
 #include "TgaTexture.h"
+#include "support/Child.h"
 #include "support/Sanitizers.h"
-#include "support/TgaBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,9 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -30,8 +31,7 @@ TEST(TgaHostile, EveryTruncationIsRefused) {
                                     Bytes(static_cast<std::size_t>(6 * depth / 8), 0x41));
         const std::string wholePath = writeScratch("whole.tga", whole);
         for (std::size_t n = 0; n < whole.size(); ++n) {
-            const std::string path =
-                writeScratch("prefix.tga", Bytes(whole.begin(), whole.begin() + static_cast<long>(n)));
+            const std::string path = writeScratch("prefix.tga", truncated(whole, n));
             TgaTexture t;
             ASSERT_EQ(t.load(wholePath.c_str()), 1);
             EXPECT_EQ(t.load(path.c_str()), 0) << depth << " bits, " << n << " bytes";
@@ -83,23 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  TGA_ERROR_OPEN}),
     [](const ::testing::TestParamInfo<NotAnImage> &info) { return info.param.name; });
 
-// Runs `work` in a child process and returns what it wrote as a long, or -1.
+// Runs `work` in a child process and returns the number it printed, or -1.
 long inChild(const std::function<long()> &work) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const long out = work();
-        _exit(write(fds[1], &out, sizeof out) == static_cast<ssize_t>(sizeof out) ? 0 : 1);
-    }
-    close(fds[1]);
+    const ChildResult child = runInChild([&] {
+        std::printf("%ld", work());
+        return 0;
+    });
     long out = -1;
-    if (read(fds[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out))
-        out = -1;
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
+    if (child.exitStatus != 0 || std::sscanf(child.output.c_str(), "%ld", &out) != 1)
+        return -1;
     return out;
 }
 
@@ -158,12 +150,10 @@ TEST(TgaHostile, NoMemoryForThePixelsIs1004) {
 // nothing once it is gone: counted by the allocator here, and by the leak
 // check in the sanitizer run.
 TEST(TgaHostile, RepeatedLoadsLeakNothing) {
-    Bytes cut = tgaCounting(16, 16, 24);
-    cut.resize(30);
     const std::string files[] = {writeScratch("r32.tga", tgaCounting(16, 16, 32)),
                                  writeScratch("r16.tga", tgaFile(tgaHeader(2, 8, 8, 16))),
                                  writeScratch("r8.tga", tgaCounting(16, 16, 8)),
-                                 writeScratch("rcut.tga", cut),
+                                 writeScratch("rcut.tga", truncated(tgaCounting(16, 16, 24), 30)),
                                  writeScratch("rtype.tga", tgaFile(tgaHeader(10, 2, 2, 24))),
                                  writeScratch("r24.tga", tgaCounting(8, 4, 24))};
     const std::size_t before = mallinfo2().uordblks;

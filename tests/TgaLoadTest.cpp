@@ -3,15 +3,17 @@
 // follow from the TGA rule that true-colour pixels are stored blue, green,
 // red[, alpha], while OpenGL takes red first.
 #include "TgaTexture.h"
-#include "support/TgaBytes.h"
+#include "TgaBytes.h"
+#include "support/Child.h"
 
 #include <gtest/gtest.h>
 
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -19,78 +21,76 @@ namespace {
 struct LoadCase {
     const char *name;
     Bytes file;
-    int result;
-    int status;
-    // Fields afterwards.
-    int width, height, bitsPerPixel;
-    std::uint32_t pixelCount;
-    std::optional<Bytes> pixels; // nullopt: pixels must be null
-    GLenum format;               // checked when pixels are expected
+    int status;                  // 0 for a file that loads
+    std::optional<Bytes> pixels; // what a load gives, in GL order; none for a refusal
+    GLenum format;               // with the pixels
 };
 
-Bytes prefix(const Bytes &b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); }
+// A file that loads into `pixels` of `format`.
+LoadCase loads(const char *name, const Bytes &file, const Bytes &pixels, GLenum format) {
+    return {name, file, 0, pixels, format};
+}
+
+// A file that is refused with `status`, leaving no pixels.
+LoadCase refused(const char *name, const Bytes &file, int status) { return {name, file, status, std::nullopt, 0}; }
 
 const Bytes kRgb2x1 = tgaFile(tgaHeader(2, 2, 1, 24), {1, 2, 3, 4, 5, 6});
 
+// Expected pixel bytes: TGA stores true-colour pixels blue, green, red[,
+// alpha]; OpenGL takes red first. Grey and alpha bytes stay as they are.
 std::vector<LoadCase> loadCases() {
     return {
-        {"Rgb24SwapsRedAndBlue", kRgb2x1, 1, 0, 2, 1, 24, 2, Bytes{3, 2, 1, 6, 5, 4}, GL_RGB},
-        {"Rgba32SwapsRedAndBlueKeepsAlpha", tgaFile(tgaHeader(2, 1, 1, 32), {10, 20, 30, 40}), 1, 0, 1, 1, 32, 1,
-         Bytes{30, 20, 10, 40}, GL_RGBA},
-        {"Alpha8KeepsBytes", tgaFile(tgaHeader(3, 2, 2, 8), {1, 2, 3, 4}), 1, 0, 2, 2, 8, 4, Bytes{1, 2, 3, 4},
-         GL_ALPHA},
-        {"GreyTypeAt24BitsReadsAsColour", tgaFile(tgaHeader(3, 1, 1, 24), {7, 8, 9}), 1, 0, 1, 1, 24, 1, Bytes{9, 8, 7},
-         GL_RGB},
-        {"TrueColourTypeAt8BitsReadsAsAlpha", tgaFile(tgaHeader(2, 1, 1, 8), {200}), 1, 0, 1, 1, 8, 1, Bytes{200},
-         GL_ALPHA},
-        {"ImageIdIsSkipped", tgaFile(tgaHeader(2, 1, 1, 24, 5), {1, 2, 3}), 1, 0, 1, 1, 24, 1, Bytes{3, 2, 1}, GL_RGB},
+        loads("Rgb24SwapsRedAndBlue", kRgb2x1, {3, 2, 1, 6, 5, 4}, GL_RGB),
+        loads("Rgba32SwapsRedAndBlueKeepsAlpha", tgaFile(tgaHeader(2, 1, 1, 32), {10, 20, 30, 40}), {30, 20, 10, 40},
+              GL_RGBA),
+        loads("Alpha8KeepsBytes", tgaFile(tgaHeader(3, 2, 2, 8), {1, 2, 3, 4}), {1, 2, 3, 4}, GL_ALPHA),
+        loads("GreyTypeAt24BitsReadsAsColour", tgaFile(tgaHeader(3, 1, 1, 24), {7, 8, 9}), {9, 8, 7}, GL_RGB),
+        loads("TrueColourTypeAt8BitsReadsAsAlpha", tgaFile(tgaHeader(2, 1, 1, 8), {200}), {200}, GL_ALPHA),
+        loads("ImageIdIsSkipped", tgaFile(tgaHeader(2, 1, 1, 24, 5), {1, 2, 3}), {3, 2, 1}, GL_RGB),
         // Descriptor 0x28: origin at the top left, 8 alpha bits.
-        {"RowsKeepFileOrderWhateverTheDescriptor", tgaFile(tgaHeader(2, 1, 2, 24, 0, 0, 0x28), {1, 2, 3, 4, 5, 6}), 1,
-         0, 1, 2, 24, 2, Bytes{3, 2, 1, 6, 5, 4}, GL_RGB},
-        {"BytesAfterThePixelsAreIgnored", tgaFile(tgaHeader(3, 1, 1, 8), {5, 6, 7, 8}), 1, 0, 1, 1, 8, 1, Bytes{5},
-         GL_ALPHA},
-        {"ZeroWidthLoadsAnEmptyBuffer", tgaFile(tgaHeader(2, 0, 64, 32)), 1, 0, 0, 64, 32, 0, Bytes{}, GL_RGBA},
+        loads("RowsKeepFileOrderWhateverTheDescriptor", tgaFile(tgaHeader(2, 1, 2, 24, 0, 0, 0x28), {1, 2, 3, 4, 5, 6}),
+              {3, 2, 1, 6, 5, 4}, GL_RGB),
+        loads("BytesAfterThePixelsAreIgnored", tgaFile(tgaHeader(3, 1, 1, 8), {5, 6, 7, 8}), {5}, GL_ALPHA),
+        loads("ZeroWidthLoadsAnEmptyBuffer", tgaFile(tgaHeader(2, 0, 64, 32)), {}, GL_RGBA),
 
-        {"RunLengthTrueColourRefused", tgaFile(tgaHeader(10, 1, 1, 24), {1, 2, 3}), 0, TGA_ERROR_TYPE, 0, 0, 0, 0,
-         std::nullopt, 0},
-        {"RunLengthGreyRefused", tgaFile(tgaHeader(11, 1, 1, 8), {1}), 0, TGA_ERROR_TYPE, 0, 0, 0, 0, std::nullopt, 0},
-        {"ColourMappedTypeRefused", tgaFile(tgaHeader(1, 1, 1, 8), {1}), 0, TGA_ERROR_TYPE, 0, 0, 0, 0, std::nullopt,
-         0},
-        {"ColourMapPresentRefused", tgaFile(tgaHeader(2, 1, 1, 24, 0, 1), {1, 2, 3}), 0, TGA_ERROR_TYPE, 0, 0, 0, 0,
-         std::nullopt, 0},
-        {"SixteenBitRefusedWithFieldsFromFile", tgaFile(tgaHeader(2, 3, 5, 16), Bytes(30, 0)), 0, TGA_ERROR_DEPTH, 3, 5,
-         16, 15, std::nullopt, 0},
+        refused("RunLengthTrueColour", tgaFile(tgaHeader(10, 1, 1, 24), {1, 2, 3}), TGA_ERROR_TYPE),
+        refused("RunLengthGrey", tgaFile(tgaHeader(11, 1, 1, 8), {1}), TGA_ERROR_TYPE),
+        refused("ColourMappedType", tgaFile(tgaHeader(1, 1, 1, 8), {1}), TGA_ERROR_TYPE),
+        refused("ColourMapPresent", tgaFile(tgaHeader(2, 1, 1, 24, 0, 1), {1, 2, 3}), TGA_ERROR_TYPE),
+        refused("SixteenBit", tgaFile(tgaHeader(2, 3, 5, 16), Bytes(30, 0)), TGA_ERROR_DEPTH),
 
-        {"PixelDataCutShort", prefix(kRgb2x1, 23), 0, TGA_ERROR_PIXELS, 2, 1, 24, 2, std::nullopt, 0},
+        refused("PixelDataCutShort", truncated(kRgb2x1, 23), TGA_ERROR_PIXELS),
         // The ID says 200 bytes; the file ends 22 bytes into it.
-        {"ImageIdRunsPastTheEnd", prefix(tgaFile(tgaHeader(2, 1, 1, 24, 200)), 40), 0, TGA_ERROR_PIXELS, 1, 1, 24, 1,
-         std::nullopt, 0},
-        {"EmptyFile", Bytes{}, 0, TGA_ERROR_PIXELS, 0, 0, 0, 0, std::nullopt, 0},
-        {"FirstThreeBytesOnly", prefix(kRgb2x1, 3), 0, TGA_ERROR_PIXELS, 0, 0, 0, 0, std::nullopt, 0},
-        {"HeaderOneByteShort", prefix(kRgb2x1, 17), 0, TGA_ERROR_PIXELS, 0, 0, 0, 0, std::nullopt, 0},
-        {"HugeHeaderOnTinyFile", tgaFile(tgaHeader(2, 65535, 65535, 32), Bytes(12, 1)), 0, TGA_ERROR_PIXELS, 65535,
-         65535, 32, 65535u * 65535u, std::nullopt, 0},
+        refused("ImageIdRunsPastTheEnd", truncated(tgaFile(tgaHeader(2, 1, 1, 24, 200)), 40), TGA_ERROR_PIXELS),
+        refused("EmptyFile", Bytes{}, TGA_ERROR_PIXELS),
+        refused("FirstThreeBytesOnly", truncated(kRgb2x1, 3), TGA_ERROR_PIXELS),
+        refused("HeaderOneByteShort", truncated(kRgb2x1, 17), TGA_ERROR_PIXELS),
+        refused("HugeHeaderOnTinyFile", tgaFile(tgaHeader(2, 65535, 65535, 32), Bytes(12, 1)), TGA_ERROR_PIXELS),
         // 32768 x 32768 x 4 bytes is exactly 2^32: zero in 32-bit arithmetic.
-        {"ByteCountWrapping32BitsAt32", tgaFile(tgaHeader(2, 32768, 32768, 32), Bytes(16, 1)), 0, TGA_ERROR_PIXELS,
-         32768, 32768, 32, 1u << 30, std::nullopt, 0},
+        refused("ByteCountWrapping32BitsAt32", tgaFile(tgaHeader(2, 32768, 32768, 32), Bytes(16, 1)),
+                TGA_ERROR_PIXELS),
         // 45761 x 62571 x 3 is 2^33 + 1: one byte in 32-bit arithmetic.
-        {"ByteCountWrapping32BitsAt24", tgaFile(tgaHeader(2, 45761, 62571, 24), Bytes(16, 1)), 0, TGA_ERROR_PIXELS,
-         45761, 62571, 24, 45761u * 62571u, std::nullopt, 0},
+        refused("ByteCountWrapping32BitsAt24", tgaFile(tgaHeader(2, 45761, 62571, 24), Bytes(16, 1)),
+                TGA_ERROR_PIXELS),
     };
 }
 
 class LoadTable : public ::testing::TestWithParam<LoadCase> {};
 
+// The sizes and depth come from the header once its type is accepted, and
+// stay there whatever fails after; before that they keep their cleared 0.
 TEST_P(LoadTable, ResultFieldsAndPixels) {
     const LoadCase &c = GetParam();
     const std::string path = writeScratch(std::string(c.name) + ".tga", c.file);
+    const bool sizesRead = c.file.size() >= kTgaHeaderBytes && c.status != TGA_ERROR_TYPE;
+    const TgaHeader header = sizesRead ? decodeTgaHeader(c.file.data()) : TgaHeader{0, 0, 0, 0, 0, 0, 0};
     TgaTexture t;
-    EXPECT_EQ(t.load(path.c_str()), c.result);
+    EXPECT_EQ(t.load(path.c_str()), c.status == 0 ? 1 : 0);
     EXPECT_EQ(t.status, c.status);
-    EXPECT_EQ(t.width, c.width);
-    EXPECT_EQ(t.height, c.height);
-    EXPECT_EQ(t.bitsPerPixel, c.bitsPerPixel);
-    EXPECT_EQ(t.pixelCount, c.pixelCount);
+    EXPECT_EQ(t.width, header.width);
+    EXPECT_EQ(t.height, header.height);
+    EXPECT_EQ(t.bitsPerPixel, header.depth);
+    EXPECT_EQ(t.pixelCount, static_cast<std::uint64_t>(header.width) * static_cast<std::uint64_t>(header.height));
     EXPECT_EQ(t.textureName, 0u);
     if (c.pixels) {
         ASSERT_NE(t.pixels, nullptr);
@@ -136,7 +136,7 @@ TEST(TgaLoad, HeldBufferAcrossLaterLoads) {
     const std::string good = writeScratch("held-good.tga", kRgb2x1);
     const std::string depth16 = writeScratch("held-16.tga", tgaFile(tgaHeader(2, 512, 512, 16)));
     const std::string type10 = writeScratch("held-10.tga", tgaFile(tgaHeader(10, 1, 1, 24)));
-    const std::string shortBlock = writeScratch("held-short.tga", prefix(kRgb2x1, 20));
+    const std::string shortBlock = writeScratch("held-short.tga", truncated(kRgb2x1, 20));
 
     TgaTexture t;
     ASSERT_EQ(t.load(good.c_str()), 1);
@@ -175,34 +175,21 @@ TEST(TgaLoad, ReleaseClearsAllButFormat) {
 // permissions apply even when the tests run as root. Returns the load result,
 // or -1 when the child could not drop its privileges.
 int loadAsUnprivileged(const std::string &path, int *status) {
-    int pipeFd[2];
-    if (pipe(pipeFd) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFd[0]);
+    const ChildResult child = runInChild([&] {
         if (geteuid() == 0) {
             const passwd *nobody = getpwnam("nobody");
             if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-                _exit(255);
+                return 1;
         }
         TgaTexture t;
-        int out[2] = {t.load(path.c_str()), 0};
-        out[1] = t.status;
-        if (write(pipeFd[1], out, sizeof out) != static_cast<ssize_t>(sizeof out))
-            _exit(254);
-        _exit(0);
-    }
-    close(pipeFd[1]);
-    int out[2] = {-1, -1};
-    const bool got = read(pipeFd[0], out, sizeof out) == static_cast<ssize_t>(sizeof out);
-    close(pipeFd[0]);
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    if (!got)
+        const int result = t.load(path.c_str());
+        std::printf("%d %d", result, t.status);
+        return 0;
+    });
+    int result = -1;
+    if (child.exitStatus != 0 || std::sscanf(child.output.c_str(), "%d %d", &result, status) != 2)
         return -1;
-    *status = out[1];
-    return out[0];
+    return result;
 }
 
 TEST(TgaLoad, ReadOnlyFileLoadsUnreadableFileDoesNot) {

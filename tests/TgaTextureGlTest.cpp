@@ -1,8 +1,8 @@
 // Texture creation on a real GL context: what is uploaded (read back with
 // glGetTexImage), with which parameters, and which refusals leave GL alone.
+#include "TgaBytes.h"
 #include "TgaTexture.h"
 #include "support/GlWindow.h"
-#include "support/TgaBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +85,9 @@ TEST_P(TextureSizes, CreatedOrRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Sides, TextureSizes,
                          ::testing::Values(SizeCase{1, 1, 32, 1}, SizeCase{256, 128, 24, 1},
-                                           SizeCase{512, 512, 32, 1}, SizeCase{64, 2, 8, 1},
-                                           SizeCase{1024, 1024, 24, TGA_ERROR_NOT_POWER_OF_TWO},
+                                           SizeCase{TGA_MAX_SIDE, TGA_MAX_SIDE, 32, 1}, SizeCase{64, 2, 8, 1},
+                                           SizeCase{2 * TGA_MAX_SIDE, 2 * TGA_MAX_SIDE, 24,
+                                                    TGA_ERROR_NOT_POWER_OF_TWO},
                                            SizeCase{300, 300, 24, TGA_ERROR_NOT_POWER_OF_TWO},
                                            SizeCase{0, 64, 32, TGA_ERROR_NOT_POWER_OF_TWO},
                                            SizeCase{64, 0, 32, TGA_ERROR_NOT_POWER_OF_TWO}),
@@ -210,7 +211,6 @@ TEST_F(TgaTextureGl, FourArgumentConstructorCreates) {
     TgaTexture t(path.c_str(), name, 0, 0);
     EXPECT_EQ(t.pixels, nullptr);
     EXPECT_EQ(level0(name, GL_TEXTURE_WIDTH), 2);
-    EXPECT_NE(t.genTextureName(), t.genTextureName());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "TgaTexture.h"
 
 #include "PixelOrder.h"
+#include "TgaFormat.h"
 
 #include <sys/stat.h>
 
@@ -9,17 +10,15 @@
 
 namespace {
 
-constexpr std::size_t kHeaderBytes = 18;
-constexpr int kMaxSide = 512;
-
 // Byte length of `count` pixels of `bytesPerPixel` bytes; 64-bit, so the
 // largest header (65535 x 65535 x 4, about 2^34) cannot wrap.
 std::uint64_t blockBytes(std::uint32_t count, unsigned bytesPerPixel) {
     return static_cast<std::uint64_t>(count) * bytesPerPixel;
 }
 
-// The largest pixel block a texture can be made from: 512 x 512 at 4 bytes.
-constexpr std::uint64_t kLargestUsableBlock = 512u * 512u * 4u;
+// The largest pixel block a texture can be made from: the largest side
+// squared, at 4 bytes.
+constexpr std::uint64_t kLargestUsableBlock = std::uint64_t{TGA_MAX_SIDE} * TGA_MAX_SIDE * 4u;
 
 // Bytes the stream can still deliver, so a header cannot make the loader ask
 // for more memory than the file holds. Only a regular file has a known
@@ -57,35 +56,11 @@ unsigned char* readBlock(std::FILE* file, std::uint32_t count, unsigned bytesPer
     return buffer;
 }
 
-// Bytes per pixel that an upload in `format` reads. A format the loader does
-// not know counts as four, the most any unsigned-byte format reads.
-unsigned componentsOf(GLenum format) {
-    switch (format) {
-    case GL_ALPHA:
-    case GL_LUMINANCE:
-    case GL_RED:
-    case GL_GREEN:
-    case GL_BLUE:
-        return 1;
-    case GL_LUMINANCE_ALPHA:
-        return 2;
-    case GL_RGB:
-        return 3;
-    default:
-        return 4;
-    }
-}
-
 } // namespace
 
 TgaTexture::TgaTexture() : format(0), pixels(nullptr), pixelBytes(0) { clear(); }
 
 TgaTexture::TgaTexture(const char* fileName) : TgaTexture() { load(fileName); }
-
-TgaTexture::TgaTexture(const char* fileName, unsigned int name, int keepPixels, GLenum forcedFormat)
-    : TgaTexture() {
-    loadAndCreate(fileName, name, keepPixels, forcedFormat);
-}
 
 TgaTexture::~TgaTexture() { freePixels(); }
 
@@ -118,30 +93,27 @@ int TgaTexture::load(const char* fileName) {
 
     // The whole fixed header in one read; a file that ends inside it has no
     // pixel data either, and none of its bytes is taken as a header field.
-    unsigned char header[kHeaderBytes];
-    if (std::fread(header, 1, kHeaderBytes, file) != kHeaderBytes) {
+    unsigned char bytes[kTgaHeaderBytes];
+    if (std::fread(bytes, 1, kTgaHeaderBytes, file) != kTgaHeaderBytes) {
         freePixels();
         return fail(TGA_ERROR_PIXELS, file);
     }
-    const unsigned idLength = header[0];      // image ID bytes after the header
-    const unsigned colourMapType = header[1]; // must be 0
-    const unsigned imageType = header[2];     // 2 true-colour, 3 grey-scale
-    // header[3..11]: colour-map fields and image origin, not used
-    // header[17]: image descriptor, not used
+    // The descriptor is not used: rows stay in file order.
+    const TgaHeader header = decodeTgaHeader(bytes);
 
     // Reading past the image ID costs less than a seek, which drops the
     // stream's buffer. An ID cut short by the end of the file leaves a pixel
     // block of any size short, so it fails there.
     unsigned char imageId[255];
-    if (idLength != 0)
-        (void)std::fread(imageId, 1, idLength, file);
+    if (header.idLength != 0)
+        (void)std::fread(imageId, 1, static_cast<std::size_t>(header.idLength), file);
 
-    if (colourMapType != 0 || (imageType != 2 && imageType != 3))
+    if (header.colourMapType != 0 || (header.imageType != 2 && header.imageType != 3))
         return fail(TGA_ERROR_TYPE, file);
 
-    width = header[12] | (header[13] << 8);  // width, little-endian
-    height = header[14] | (header[15] << 8); // height, little-endian
-    bitsPerPixel = header[16];               // pixel depth
+    width = header.width;
+    height = header.height;
+    bitsPerPixel = header.depth;
     pixelCount = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height);
     if (bitsPerPixel != 32 && bitsPerPixel != 24 && bitsPerPixel != 8)
         return fail(TGA_ERROR_DEPTH, file);
@@ -193,65 +165,7 @@ unsigned char* TgaTexture::read8(std::FILE* file, std::uint32_t count) {
     return readConverted(file, count, 1, nullptr, GL_ALPHA);
 }
 
-unsigned int TgaTexture::genTextureName() const {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    return name;
-}
-
 void TgaTexture::setTextureName(unsigned int name) { textureName = name; }
-
-// 512 is the largest side the viewer takes; the smallest GL implementations of
-// its day could hold no more, and a side that is not a power of two was not
-// allowed at all before OpenGL 2.0.
-int TgaTexture::isPowerOfTwo(int n) {
-    return n >= 1 && n <= kMaxSide && (n & (n - 1)) == 0 ? 1 : 0;
-}
-
-int TgaTexture::createTexture() {
-    if (pixels == nullptr)
-        return TGA_ERROR_PIXELS;
-    if (!isPowerOfTwo(width) || !isPowerOfTwo(height))
-        return TGA_ERROR_NOT_POWER_OF_TWO;
-    // The upload reads width x height x components bytes; a forced format or a
-    // buffer left from an earlier image must not make it read past the buffer.
-    const std::uint64_t need = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) *
-                               componentsOf(format);
-    if (need > pixelBytes)
-        return TGA_ERROR_PIXELS;
-
-    glBindTexture(GL_TEXTURE_2D, textureName);
-    // Rows are packed without padding in the file, whatever width and depth.
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    // One level only: a mipmapping min filter would leave the texture incomplete.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    // The environment belongs to the texture unit, not to this texture: it
-    // governs every face drawn afterwards, so that an RGBA image brings its
-    // alpha and an ALPHA image only its alpha to the fragment.
-    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_REPLACE));
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
-                 pixels);
-    return 1;
-}
-
-int TgaTexture::loadAndCreate(const char* fileName, unsigned int name, int keepPixels, GLenum forcedFormat) {
-    const int loaded = load(fileName);
-    if (loaded != 1)
-        return loaded;
-    setTextureName(name);
-    if (forcedFormat != 0)
-        format = forcedFormat;
-    if (keepPixels != 0)
-        return loaded;
-    const int created = createTexture();
-    if (created != 1)
-        return created;
-    freePixels();
-    return 1;
-}
 
 void TgaTexture::release() {
     freePixels();

@@ -1,11 +1,12 @@
 // TgaTexture: reads an uncompressed TGA image (true-colour type 2 or grey-scale
 // type 3, 8, 24 or 32 bits per pixel) into a byte buffer in OpenGL's byte order
-// and uploads it as a 2-D texture of at most 512 x 512.
+// and uploads it as a 2-D texture of at most TGA_MAX_SIDE on each side.
 // The first row stored in the file becomes texture row t = 0, whatever the
 // image descriptor says; the descriptor's origin and alpha bits are ignored.
 // Results are ints, never exceptions: 1 is success. `load` returns 0 on failure
 // with the reason in `status`; `createTexture` returns its failure code.
 // The file is opened for reading only, and nothing is ever written to it.
+// Reading (TgaTexture.cpp) makes no GL call; the upload is in TgaTextureGl.cpp.
 #pragma once
 
 #include <GL/gl.h>
@@ -13,6 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+
+// The largest side of an image that becomes a texture. The smallest GL
+// implementations of the viewer's day could hold no more, and a side that is
+// not a power of two was not allowed at all before OpenGL 2.0.
+constexpr int TGA_MAX_SIDE = 512;
 
 // Status codes. 1 means success and is not among them.
 enum {

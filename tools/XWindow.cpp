@@ -15,7 +15,7 @@ Window search(Display* display, Window parent, const std::string& title) {
         return 0;
     Window found = 0;
     for (unsigned int i = 0; i < count && found == 0; ++i)
-        if (windowTitle(display, children[i]) == title)
+        if (windowName(display, children[i]) == title)
             found = children[i];
     for (unsigned int i = 0; i < count && found == 0; ++i)
         found = search(display, children[i], title);
@@ -47,7 +47,7 @@ std::uint8_t channel(unsigned long pixel, int shift, int bits) {
 
 } // namespace
 
-std::string windowTitle(Display* display, Window window) {
+std::string windowName(Display* display, Window window) {
     char* name = nullptr;
     if (XFetchName(display, window, &name) == 0 || name == nullptr)
         return {};

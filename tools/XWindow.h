@@ -18,7 +18,7 @@ struct WindowShot {
 
 // The first window below the root whose name is `title`, or 0.
 Window findWindowByTitle(Display* display, const std::string& title);
-std::string windowTitle(Display* display, Window window);
+std::string windowName(Display* display, Window window);
 bool windowSize(Display* display, Window window, int* width, int* height);
 // The window's current contents; empty on failure.
 WindowShot grabWindow(Display* display, Window window);

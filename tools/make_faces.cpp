@@ -3,6 +3,9 @@
 // upright on its face): an opaque frame in the face's own colour around a
 // translucent interior, with the face's number drawn large and opaque.
 // The output depends on nothing but this file, byte for byte.
+#include "TgaFormat.h"
+#include "ViewerText.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -43,14 +46,13 @@ bool inGlyph(int face, int x, int yFromTop) {
 }
 
 bool writeFace(const std::string& path, int face) {
-    std::vector<unsigned char> file(18, 0);
-    file[2] = 2;                   // uncompressed true-colour
-    file[12] = kSide & 0xFF;       // width
-    file[13] = kSide >> 8;
-    file[14] = kSide & 0xFF;       // height
-    file[15] = kSide >> 8;
-    file[16] = 32;                 // bits per pixel
-    file[17] = 8;                  // 8 alpha bits, origin at the lower left
+    TgaHeader header;              // uncompressed true-colour
+    header.width = kSide;
+    header.height = kSide;
+    header.depth = 32;
+    header.descriptor = 8;         // 8 alpha bits, origin at the lower left
+    std::vector<unsigned char> file(kTgaHeaderBytes);
+    encodeTgaHeader(header, file.data());
     const Colour c = kFaceColours[face];
     for (int y = 0; y < kSide; ++y) {          // bottom row first
         const int yFromTop = kSide - 1 - y;
@@ -81,7 +83,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (int face = 0; face < 6; ++face) {
-        const std::string path = std::string(argv[1]) + "/face" + std::to_string(face + 1) + ".tga";
+        char name[32];
+        std::snprintf(name, sizeof name, kFaceFileFormat, face + 1);
+        const std::string path = std::string(argv[1]) + "/" + name;
         if (!writeFace(path, face)) {
             std::fprintf(stderr, "make-faces: cannot write %s\n", path.c_str());
             return 1;

@@ -1,5 +1,6 @@
 // The six face textures, one loader object reused for all six files.
 #include "Viewer.h"
+#include "ViewerText.h"
 
 #include "TgaTexture.h"
 
@@ -12,8 +13,8 @@ void loadFaceTextures() {
         // The name exists whether or not the file loads: a failed face is
         // drawn untextured rather than with another face's image.
         faceTextures[i] = loader.genTextureName();
-        std::snprintf(fileName, sizeof fileName, "face%d.tga", i + 1);
+        std::snprintf(fileName, sizeof fileName, kFaceFileFormat, i + 1);
         if (loader.loadAndCreate(fileName, faceTextures[i], 0, 0) != 1)
-            std::printf("Could not load %s!!\n", fileName);
+            std::printf(kLoadFailureFormat, fileName);
     }
 }

@@ -56,7 +56,7 @@ void drawScaledCube(float size) {
     glDisable(GL_CULL_FACE);
 }
 
-void display() {
+void drawFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -67,5 +67,9 @@ void display() {
     glRotatef(rotation[2], 0.0f, 0.0f, 1.0f);
     glScalef(objectScale, objectScale, objectScale);
     drawScaledCube(2.0f);
+}
+
+void display() {
+    drawFrame();
     glutSwapBuffers();
 }

@@ -1,5 +1,6 @@
 // Viewer state and the fixed GL state set once at start-up.
 #include "Viewer.h"
+#include "ViewerText.h"
 
 #include <GL/gl.h>
 
@@ -7,7 +8,7 @@
 
 int windowWidth = 640;
 int windowHeight = 640;
-const char* windowTitle = "Orvalis Demo";
+const char* windowTitle = kWindowTitle;
 int transparencyOn = 1;
 int orthographicOn = 0;
 int clockwiseFront = 0;
@@ -32,9 +33,7 @@ void init() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     loadFaceTextures();
     glLineWidth(3.0f);
-    std::printf("T             - Turns off transparency\n");
-    std::printf("Mouse Buttons - Rotate\n");
-    std::printf("Q             - Quits\n");
+    std::fputs(kHelpText, stdout);
     // Whoever reads the output through a pipe or a log sees it now, not at exit.
     std::fflush(stdout);
 }

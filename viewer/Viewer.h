@@ -31,7 +31,8 @@ void init();                     // main, once: fixed GL state, face textures, h
 void loadFaceTextures();         // init: face1.tga ... face6.tga into faceTextures
 
 // Callbacks and what they call.
-void display();                  // glutDisplayFunc
+void display();                  // glutDisplayFunc: drawFrame, then the buffer swap
+void drawFrame();                // display: the whole frame into the back buffer
 void drawScaledCube(float size); // display: scale, then one pass or two culled passes
 void drawCube();                 // drawScaledCube: the six textured faces
 void reshape(int w, int h);      // glutReshapeFunc; keyboard "p" with the stored size

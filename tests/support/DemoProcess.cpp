@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "DemoProcess.h"
+#include "Child.h"
 #include "GlWindow.h"
+#include "ViewerText.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +12,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -18,29 +19,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool near(const Rgb& a, const Rgb& b, int tolerance) {
-    for (int i = 0; i < 3; ++i)
-        if (std::abs(a[i] - b[i]) > tolerance)
-            return false;
-    return true;
-}
-
 } // namespace
-
-int runCommand(const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 DemoProcess::DemoProcess(const std::string& dir) {
     display_ = waitForDisplay();
@@ -74,7 +53,7 @@ DemoProcess::~DemoProcess() {
 
 std::string DemoProcess::waitForHelp() {
     const auto end = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < end && out_.find("Q             - Quits\n") == std::string::npos) {
+    while (Clock::now() < end && out_.find(kHelpText) == std::string::npos) {
         pollfd p{output_, POLLIN, 0};
         if (poll(&p, 1, 100) > 0) {
             char buffer[512];
@@ -89,7 +68,7 @@ std::string DemoProcess::waitForHelp() {
 bool DemoProcess::waitForWindow() {
     const auto end = Clock::now() + std::chrono::seconds(10);
     while (window_ == 0 && Clock::now() < end) {
-        window_ = findWindowByTitle(display_, "Orvalis Demo");
+        window_ = findWindowByTitle(display_, kWindowTitle);
         if (window_ == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

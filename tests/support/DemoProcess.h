@@ -14,9 +14,6 @@
 #include <string>
 #include <vector>
 
-// Runs a command to its end; its exit status.
-int runCommand(const std::vector<std::string>& args);
-
 class DemoProcess {
 public:
     explicit DemoProcess(const std::string& dir);
@@ -36,7 +33,7 @@ public:
     void key(const std::string& name);
     Rgb pixel(int x, int y);
     // Polls until pixel (x, y) is within `tolerance` of `want`, 5 s at most.
-    ::testing::AssertionResult shows(int x, int y, const Rgb& want, int tolerance = 4);
+    ::testing::AssertionResult shows(int x, int y, const Rgb& want, int tolerance = kColourTolerance);
     int waitForExit(); // the exit status, or -1 if it has not ended within 5 s
     long residentKilobytes() const;
 

@@ -1,32 +1,54 @@
 #include "ViewerState.h"
 
+#include "Child.h"
 #include "Viewer.h"
 
 #include <GL/freeglut.h>
-#include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <stdexcept>
+#include <tuple>
+
+namespace {
+
+// Every state variable but faceTextures, by reference, as Viewer.h lists them.
+auto stateVariables() {
+    return std::tie(windowWidth, windowHeight, windowTitle, transparencyOn, orthographicOn, clockwiseFront, spinOn,
+                    objectScale, zoomFactor, orthoHalfExtent, eye, target, cameraHeading, rotation, lastMouseX,
+                    lastMouseY, dragState);
+}
+
+template <typename... T>
+std::tuple<std::decay_t<T>...> valuesOf(const std::tuple<T&...>& variables) {
+    return variables;
+}
+
+// The viewer's state is constant-initialised, so it holds its initial values
+// before this snapshot is taken during dynamic initialisation.
+const auto kInitialState = valuesOf(stateVariables());
+const auto kInitialTextures = [] {
+    std::array<unsigned int, 6> names{};
+    std::copy(std::begin(faceTextures), std::end(faceTextures), names.begin());
+    return names;
+}();
+
+} // namespace
 
 void resetViewerState() {
-    windowWidth = 640;
-    windowHeight = 640;
-    transparencyOn = 1;
-    orthographicOn = 0;
-    clockwiseFront = 0;
-    spinOn = 0;
-    objectScale = 0.75f;
-    eye = Vec3(0.0f, 0.0f, -5.0f);
-    target = Vec3(0.0f, 0.0f, 0.0f);
-    cameraHeading = 0.0f;
-    rotation = Vec3(0.0f, 0.0f, 0.0f);
-    lastMouseX = 0;
-    lastMouseY = 0;
-    dragState = 0;
-    glEnable(GL_BLEND);
-    glFrontFace(GL_CCW);
+    stateVariables() = kInitialState;
+    std::copy(kInitialTextures.begin(), kInitialTextures.end(), faceTextures);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
     glDisable(GL_CULL_FACE);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glFrontFace(GL_CCW);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glLineWidth(1.0f);
     glutIdleFunc(nullptr);
 }
 
@@ -34,10 +56,15 @@ std::string initIn(const std::string& dir) {
     char previous[4096];
     if (getcwd(previous, sizeof previous) == nullptr || chdir(dir.c_str()) != 0)
         throw std::runtime_error("cannot enter " + dir);
-    ::testing::internal::CaptureStdout();
-    init();
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = capturedStdout(init);
     if (chdir(previous) != 0)
         throw std::runtime_error("cannot go back to the working directory");
+    return out;
+}
+
+std::string startViewerIn(const std::string& dir) {
+    resetViewerState();
+    const std::string out = initIn(dir);
+    reshape(windowWidth, windowHeight);
     return out;
 }
