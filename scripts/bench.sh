@@ -4,14 +4,15 @@
 # fails on time. Writes the raw JSON to build-bench/results/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/packages.sh
+. scripts/common.sh
 
-ensure_packages cmake g++ freeglut3-dev libglu1-mesa-dev libpng-dev libbenchmark-dev libstb-dev pkg-config \
+ensure_packages cmake g++ freeglut3-dev libglu1-mesa-dev libbenchmark-dev libstb-dev pkg-config \
   xvfb xauth python3
 build=${ORVALIS_BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_TESTS=OFF -DORVALIS_BENCH=ON >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 build=$(cd "$build" && pwd)
+images=$(cmake_cache_value "$build" ORVALIS_DEMO_DIR)
 results=$build/results
 mkdir -p "$results"
 
@@ -26,8 +27,8 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" bash -c '
   set -e
   "$1/bench/frame-bench" $2 --benchmark_min_time=0.5 \
     --benchmark_out="$3/frame.json" --benchmark_out_format=json >/dev/null
-  "$1/bench/startup-bench" "$1/bench/libfirst-swap-shim.so" "$1/viewer/orvalis-demo" "$1/demo-run" \
+  "$1/bench/startup-bench" "$1/bench/libfirst-swap-shim.so" "$1/viewer/orvalis-demo" "$5" \
     "$1/bench/bare-window" "${4:-21}" >"$3/startup.json"
-' bench "$build" "$rounds" "$results" "${ORVALIS_BENCH_STARTUP_PAIRS:-21}"
+' bench "$build" "$rounds" "$results" "${ORVALIS_BENCH_STARTUP_PAIRS:-21}" "$images"
 echo
 python3 bench/ratios.py "$results"

@@ -1,37 +1,44 @@
 #!/usr/bin/env bash
-# Builds the viewer and starts it in a folder holding the demo's own face
-# images. With no display to open, runs it on a virtual one instead, saves a
-# screenshot of its window, ends it and exits 0.
+# Builds the viewer and starts it in the folder of the demo's own face images.
+# Where no display can be opened, runs it on a virtual one instead, saves a
+# screenshot of its window, ends it and exits 0. Otherwise exits with the
+# viewer's own status (1 after a quit key).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/packages.sh
+. scripts/common.sh
 
-ensure_packages cmake g++ libgtest-dev freeglut3-dev libglu1-mesa-dev libpng-dev
+ensure_packages cmake g++ freeglut3-dev libglu1-mesa-dev
 build=${ORVALIS_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target orvalis-demo demo_images window-shot >/dev/null
+cmake -S . -B "$build" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target orvalis-demo demo_images >/dev/null
 build=$(cd "$build" && pwd)
 viewer=$build/viewer/orvalis-demo
-shot_tool=$build/tools/window-shot
+images=$(cmake_cache_value "$build" ORVALIS_DEMO_DIR)
 
-# A display that is set but does not answer counts as none; the check gives up
-# on its own within seconds.
-if [ -n "${DISPLAY:-}" ] && timeout 10 "$shot_tool" --check; then
-  cd "$build/demo-run"
-  exec "$viewer"
+# The viewer itself finds out whether the display opens: the toolkit says so
+# on standard error and ends it at once.
+if [ -n "${DISPLAY:-}" ]; then
+  errors=$(mktemp)
+  trap 'rm -f "$errors"' EXIT
+  status=0
+  (cd "$images" && exec "$viewer") 2> >(tee "$errors" >&2) || status=$?
+  wait $! 2>/dev/null || true
+  grep -q "failed to open display" "$errors" || exit "$status"
 fi
 
-shot=$build/orvalis-demo.png
 echo "No display could be opened, so the demo runs on a virtual display and a screenshot is saved instead."
-ensure_packages xvfb xauth
+ensure_packages xvfb xauth libpng-dev
+cmake -S . -B "$build" -DORVALIS_TOOLS=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target window-shot >/dev/null
+shot=$build/orvalis-demo.png
 rm -f "$shot"
-cd "$build/demo-run"
+cd "$images"
 timeout 60 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
   "$1" & viewer_pid=$!
   status=0
-  "$2" "Orvalis Demo" "$3" 20 || status=$?
+  "$2" "$3" 20 || status=$?
   kill "$viewer_pid" 2>/dev/null || true
   wait "$viewer_pid" 2>/dev/null || true
   exit "$status"
-' run-demo "$viewer" "$shot_tool" "$shot"
+' run-demo "$viewer" "$build/tools/window-shot" "$shot"
 echo "Screenshot saved to $shot"

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Builds the project and runs the whole test suite through CTest on a virtual
-# X display; then the same suite built with AddressSanitizer, LeakSanitizer and
-# UndefinedBehaviorSanitizer; then the loader's fuzzer for a bounded time.
+# Builds the project and runs the whole test suite on a virtual X display:
+#   1. the suite through CTest: the loader on good and hostile files, the
+#      viewer's callbacks on a real GL context, the real program driven with
+#      xdotool end to end, and a soak of it under random input;
+#   2. the same suite built with AddressSanitizer, LeakSanitizer and
+#      UndefinedBehaviorSanitizer (clang);
+#   3. the loader's fuzzer for a bounded time.
 # Installs the Debian packages it needs when they are missing, so that it also
-# works on a fresh machine with no display. Exits non-zero on any failure.
+# works on a fresh machine with no display. Exits non-zero on any failure and
+# ends with the counts of what ran.
 #
 #   bash scripts/test.sh           everything
 #   bash scripts/test.sh --quick   the plain suite only
@@ -12,7 +17,7 @@
 # soak test's input storm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/packages.sh
+. scripts/common.sh
 
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
@@ -27,12 +32,31 @@ on_virtual_display() {
   xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$@"
 }
 
+# CTest's own summary line of a run whose output is in $1: "N passed of M".
+ctest_counts() {
+  sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$1" |
+    { read -r failed total && echo "$((total - failed)) passed of $total"; }
+}
+
+summary=""
+add_summary() { summary="${summary:+$summary; }$1"; }
+finish() {
+  echo
+  echo "Ran: $summary"
+}
+
 echo "== Test suite"
 build=${ORVALIS_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_WERROR=ON -DORVALIS_TESTS=ON
 cmake --build "$build" -j"$(nproc)"
-on_virtual_display ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
-[ "$quick" -eq 1 ] && exit 0
+build=$(cd "$build" && pwd)
+on_virtual_display ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 |
+  tee "$build/ctest.log"
+add_summary "test suite $(ctest_counts "$build/ctest.log")"
+if [ "$quick" -eq 1 ]; then
+  finish
+  exit 0
+fi
 
 echo "== Test suite under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer"
 sanitize=${ORVALIS_SANITIZE_BUILD_DIR:-build-sanitize}
@@ -46,7 +70,8 @@ on_virtual_display env \
   ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
   LSAN_OPTIONS="suppressions=$supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$sanitize" --output-on-failure -j"$(nproc)" --timeout 600
+  ctest --test-dir "$sanitize" --output-on-failure -j"$(nproc)" --timeout 600 | tee "$sanitize/ctest.log"
+add_summary "under sanitizers $(ctest_counts "$sanitize/ctest.log")"
 
 echo "== Fuzzing the loader for ${ORVALIS_FUZZ_SECONDS:-60} s"
 seeds=$sanitize/fuzz-seeds
@@ -62,4 +87,6 @@ if ! "$sanitize/fuzz/tga-load-fuzzer" -max_total_time="${ORVALIS_FUZZ_SECONDS:-6
   exit 1
 fi
 grep -E "^(Done|stat::number_of_executed_units|stat::peak_rss_mb)" "$sanitize/fuzz.log"
-echo "fuzz: 1 passed, 0 failed"
+inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$sanitize/fuzz.log")
+add_summary "fuzzing ${inputs:-no} inputs, no failure"
+finish
