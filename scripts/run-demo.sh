@@ -21,8 +21,9 @@ if [ -n "${DISPLAY:-}" ]; then
   errors=$(mktemp)
   trap 'rm -f "$errors"' EXIT
   status=0
-  (cd "$images" && exec "$viewer") 2> >(tee "$errors" >&2) || status=$?
-  wait $! 2>/dev/null || true
+  # Standard error passes through tee on its way to the terminal; with
+  # pipefail the viewer's status is the pipeline's.
+  { (cd "$images" && exec "$viewer") 2>&1 1>&3 3>&- | tee "$errors" >&2; } 3>&1 || status=$?
   grep -q "failed to open display" "$errors" || exit "$status"
 fi
 
