@@ -4,12 +4,18 @@
 // gtest first: Xlib defines macros (None, Bool) that its headers use as names.
 #include <gtest/gtest.h>
 
+#include "TgaBytes.h"
 #include "ViewerText.h"
 #include "support/DemoProcess.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -18,6 +24,7 @@ constexpr int kCx = 320, kCy = 320;
 TEST(EndToEnd, KeysAndMouseDriveThePicture) {
     DemoProcess demo(makeFaces("e2e-valid", false));
     EXPECT_EQ(demo.waitForHelp(), kHelpText);
+    EXPECT_EQ(demo.errors(), ""); // every face loads, and upright
     ASSERT_TRUE(demo.waitForWindow());
     EXPECT_EQ(windowName(demo.display(), demo.window()), kWindowTitle);
     int w = 0, h = 0;
@@ -109,5 +116,71 @@ INSTANTIATE_TEST_SUITE_P(Keys, QuitKeys,
                          ::testing::Values(QuitCase{"Escape", "Escape"}, QuitCase{"LowerQ", "q"},
                                            QuitCase{"UpperQ", "Q"}),
                          [](const ::testing::TestParamInfo<QuitCase>& info) { return info.param.name; });
+
+// Each way a person's own image can be refused, as face2.tga among good
+// faces: standard output as ever, and one line on standard error that names
+// the file, the cause with its numbers, and the fix.
+struct ReasonCase {
+    const char* name;
+    std::function<void(const std::string& face)> make; // puts the image at this path
+    bool refused;                                        // else it loads, with a warning
+    std::vector<std::string> says;                       // parts of the line
+};
+
+void write(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(writeFile(path, bytes)); }
+
+std::vector<ReasonCase> reasonCases() {
+    const Bytes good = tgaSolid(4, 4, 32, 0, 0, 255, kFaceAlpha);
+    return {
+        {"Missing", [](const std::string& f) { std::remove(f.c_str()); }, true,
+         {"face2.tga: not found (No such file or directory)", "put it in the folder the viewer starts in"}},
+        {"OtherCase",
+         [](const std::string& f) { std::rename(f.c_str(), (f.substr(0, f.size() - 9) + "Face2.TGA").c_str()); },
+         true, {"face2.tga: not found, but Face2.TGA is there", "case-sensitive", "rename it to face2.tga"}},
+        {"Folder",
+         [](const std::string& f) {
+             std::remove(f.c_str());
+             mkdir(f.c_str(), 0755);
+         },
+         true, {"face2.tga: is a folder"}},
+        {"RunLength", [](const std::string& f) { write(f, tgaFile(tgaHeader(10, 4, 4, 24), Bytes(48, 1))); }, true,
+         {"face2.tga: run-length encoded (image type 10)", "-compress None", "\"RLE compression\""}},
+        {"ColourMapped", [](const std::string& f) { write(f, tgaFile(tgaHeader(1, 4, 4, 8, 0, 1), Bytes(16, 1))); },
+         true, {"face2.tga: colour-mapped (image type 1, colour-map type 1)", "-type TrueColorAlpha"}},
+        {"OtherType", [](const std::string& f) { write(f, tgaFile(tgaHeader(32, 4, 4, 24), Bytes(48, 1))); }, true,
+         {"face2.tga: image type 32", "2, true colour, and 3, grey-scale"}},
+        {"SixteenBit", [](const std::string& f) { write(f, tgaFile(tgaHeader(2, 4, 4, 16), Bytes(32, 1))); }, true,
+         {"face2.tga: has 16 bits per pixel", "8, 24 or 32", "-type TrueColorAlpha"}},
+        {"NotAPowerOfTwo", [](const std::string& f) { write(f, tgaSolid(300, 200, 24, 1, 2, 3, 0)); }, true,
+         {"face2.tga: is 300 x 200 pixels", "power of two from 1 to 512", "-resize 256x256!"}},
+        {"ShorterThanItsHeader", [good](const std::string& f) { write(f, truncated(good, 10)); }, true,
+         {"face2.tga: is 10 bytes long, shorter than the 18-byte TGA header"}},
+        {"CutShort", [good](const std::string& f) { write(f, truncated(good, 50)); }, true,
+         {"face2.tga: is 50 bytes long, but its header promises 82 (4 x 4 pixels at 32 bits)"}},
+        {"TopRowFirst",
+         [](const std::string& f) {
+             write(f, tgaFile(tgaHeader(2, 1, 1, 32, 0, 0, kTgaTopRowFirst | 8), {255, 0, 0, kFaceAlpha}));
+         },
+         false, {"face2.tga: warning: stored top row first", "upside down", "-flip"}},
+    };
+}
+
+class Reasons : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(Reasons, OneLineWithCauseAndFix) {
+    const ReasonCase& c = GetParam();
+    const std::string dir = makeFaces(std::string("reason-") + c.name, false);
+    c.make(dir + "/" + faceFileName(2));
+    DemoProcess demo(dir);
+    EXPECT_EQ(demo.waitForHelp(), (c.refused ? loadFailureLine(2) : std::string()) + kHelpText);
+    const std::string line = demo.errors();
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line; // one line
+    for (const std::string& part : c.says)
+        EXPECT_NE(line.find(part), std::string::npos) << "\"" << part << "\" not in: " << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, Reasons, ::testing::ValuesIn(reasonCases()),
+                         [](const ::testing::TestParamInfo<ReasonCase>& info) { return info.param.name; });
 
 } // namespace

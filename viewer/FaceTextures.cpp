@@ -1,4 +1,5 @@
 // The six face textures, one loader object reused for all six files.
+#include "FaceReasons.h"
 #include "Viewer.h"
 #include "ViewerText.h"
 
@@ -14,7 +15,18 @@ void loadFaceTextures() {
         // drawn untextured rather than with another face's image.
         faceTextures[i] = loader.genTextureName();
         std::snprintf(fileName, sizeof fileName, kFaceFileFormat, i + 1);
-        if (loader.loadAndCreate(fileName, faceTextures[i], 0, 0) != 1)
+        const int result = loader.loadAndCreate(fileName, faceTextures[i], 0, 0);
+        if (result != 1) {
             std::printf(kLoadFailureFormat, fileName);
+            // The reason follows its message also where both streams go to one file.
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", refusalReason(fileName, loader, result).c_str());
+        } else {
+            const std::string warning = orientationWarning(fileName);
+            if (!warning.empty()) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "%s\n", warning.c_str());
+            }
+        }
     }
 }

@@ -23,21 +23,30 @@ using Clock = std::chrono::steady_clock;
 
 DemoProcess::DemoProcess(const std::string& dir) {
     display_ = waitForDisplay();
-    int out[2];
+    int out[2], err[2];
     if (display_ == nullptr || pipe(out) != 0)
         return;
+    if (pipe(err) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return;
+    }
     pid_ = fork();
     if (pid_ == 0) {
         dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
+        dup2(err[1], STDERR_FILENO);
+        for (int fd : {out[0], out[1], err[0], err[1]})
+            close(fd);
         if (chdir(dir.c_str()) == 0)
             execl(ORVALIS_DEMO, ORVALIS_DEMO, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
+    close(err[1]);
     output_ = out[0];
+    errors_ = err[0];
     fcntl(output_, F_SETFL, O_NONBLOCK);
+    fcntl(errors_, F_SETFL, O_NONBLOCK);
 }
 
 DemoProcess::~DemoProcess() {
@@ -47,6 +56,8 @@ DemoProcess::~DemoProcess() {
     }
     if (output_ >= 0)
         close(output_);
+    if (errors_ >= 0)
+        close(errors_);
     if (display_ != nullptr)
         XCloseDisplay(display_);
 }
@@ -63,6 +74,14 @@ std::string DemoProcess::waitForHelp() {
         }
     }
     return out_;
+}
+
+std::string DemoProcess::errors() {
+    char buffer[4096];
+    ssize_t n = 0;
+    while (errors_ >= 0 && (n = read(errors_, buffer, sizeof buffer)) > 0)
+        err_.append(buffer, static_cast<std::size_t>(n));
+    return err_;
 }
 
 bool DemoProcess::waitForWindow() {

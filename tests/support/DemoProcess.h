@@ -22,6 +22,9 @@ public:
     DemoProcess& operator=(const DemoProcess&) = delete;
 
     std::string waitForHelp();  // standard output up to the help text (10 s at most)
+    // Standard error so far. What start-up writes there is all in once the
+    // help text has come, since that is written last.
+    std::string errors();
     bool waitForWindow();       // finds the window by its title (10 s at most)
     Window window() const { return window_; }
     Display* display() const { return display_; }
@@ -41,7 +44,9 @@ private:
     Display* display_ = nullptr;
     pid_t pid_ = -1;
     int output_ = -1;
+    int errors_ = -1;
     std::string out_;
+    std::string err_;
     Window window_ = 0;
     bool exited_ = false;
 };

@@ -1,0 +1,181 @@
+#include "FaceReasons.h"
+
+#include "TgaFormat.h"
+#include "TgaTexture.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The remedies, as the two tools people make TGA files with spell them.
+constexpr char kUncompressed[] =
+    "save it uncompressed (ImageMagick: -compress None; GIMP: untick \"RLE compression\")";
+constexpr char kTrueColour[] =
+    "save it as true colour (ImageMagick: -type TrueColorAlpha; GIMP: Image > Mode > RGB)";
+constexpr char kThirtyTwoBit[] = "save it with 32 bits per pixel (ImageMagick: -type TrueColorAlpha -depth 8)";
+constexpr char kSaveAgain[] = "save or copy it again";
+
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* pattern, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(text, sizeof text, pattern, args);
+    va_end(args);
+    return text;
+}
+
+// A file in the working directory whose name differs from `fileName` only in
+// case, or empty.
+std::string sameNameOtherCase(const char* fileName) {
+    std::string found;
+    if (DIR* dir = opendir(".")) {
+        while (const dirent* entry = readdir(dir))
+            if (strcasecmp(entry->d_name, fileName) == 0 && std::strcmp(entry->d_name, fileName) != 0) {
+                found = entry->d_name;
+                break;
+            }
+        closedir(dir);
+    }
+    return found;
+}
+
+std::string cannotOpen(const char* fileName) {
+    errno = 0;
+    std::FILE* file = std::fopen(fileName, "rb");
+    const int error = errno;
+    if (file != nullptr) {
+        std::fclose(file);
+        return format("%s: could not be opened; make sure the viewer may read it", fileName);
+    }
+    if (error == ENOENT) {
+        const std::string other = sameNameOtherCase(fileName);
+        if (!other.empty())
+            return format("%s: not found, but %s is there; names are case-sensitive: rename it to %s", fileName,
+                          other.c_str(), fileName);
+        return format("%s: not found (%s); put it in the folder the viewer starts in", fileName,
+                      std::strerror(error));
+    }
+    if (error == EACCES)
+        return format("%s: cannot be opened (%s); let the viewer read it: chmod a+r %s", fileName,
+                      std::strerror(error), fileName);
+    return format("%s: cannot be opened (%s)", fileName, std::strerror(error));
+}
+
+// Reads the first header bytes of the file, as many as it has, into `bytes`
+// and their number into `got`; with `length`, also the file's length. False
+// if the file does not open.
+bool readHeader(const char* fileName, unsigned char (&bytes)[kTgaHeaderBytes], std::size_t* got,
+                long* length = nullptr) {
+    std::FILE* file = std::fopen(fileName, "rb");
+    if (file == nullptr)
+        return false;
+    *got = std::fread(bytes, 1, kTgaHeaderBytes, file);
+    if (length != nullptr)
+        *length = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    std::fclose(file);
+    return true;
+}
+
+std::string wrongType(const char* fileName, const TgaHeader& h) {
+    if (h.imageType == 9 || h.imageType == 10 || h.imageType == 11)
+        return format("%s: run-length encoded (image type %d), which the viewer does not read; %s", fileName,
+                      h.imageType, kUncompressed);
+    if (h.imageType == 1 || h.colourMapType != 0)
+        return format("%s: colour-mapped (image type %d, colour-map type %d), which the viewer does not read; %s",
+                      fileName, h.imageType, h.colourMapType, kTrueColour);
+    return format("%s: image type %d, which the viewer does not read (it reads 2, true colour, and 3, grey-scale, "
+                  "both uncompressed); %s",
+                  fileName, h.imageType, kTrueColour);
+}
+
+std::string tooShortOrTooLarge(const char* fileName) {
+    struct stat info;
+    if (stat(fileName, &info) == 0 && S_ISDIR(info.st_mode))
+        return format("%s: is a folder, not an image file; put the image there under that name", fileName);
+    unsigned char bytes[kTgaHeaderBytes];
+    std::size_t got = 0;
+    long length = -1;
+    if (!readHeader(fileName, bytes, &got, &length) || length < 0)
+        return cannotOpen(fileName);
+    if (got < kTgaHeaderBytes)
+        return format("%s: is %ld bytes long, shorter than the %zu-byte TGA header: it is not a TGA image or was "
+                      "cut short; %s",
+                      fileName, length, kTgaHeaderBytes, kSaveAgain);
+    const TgaHeader h = decodeTgaHeader(bytes);
+    const std::uint64_t pixelBytes = std::uint64_t{static_cast<unsigned>(h.width)} *
+                                     static_cast<unsigned>(h.height) * static_cast<unsigned>(h.depth / 8);
+    const std::uint64_t promised = kTgaHeaderBytes + static_cast<unsigned>(h.idLength) + pixelBytes;
+    if (static_cast<std::uint64_t>(length) < promised)
+        return format("%s: is %ld bytes long, but its header promises %llu (%d x %d pixels at %d bits): the file "
+                      "was cut short; %s",
+                      fileName, length, static_cast<unsigned long long>(promised), h.width, h.height, h.depth,
+                      kSaveAgain);
+    return format("%s: %d x %d pixels at %d bits needs %llu bytes, more memory than could be had; make it at most "
+                  "%d x %d pixels (ImageMagick: -resize 256x256!)",
+                  fileName, h.width, h.height, h.depth, static_cast<unsigned long long>(pixelBytes), TGA_MAX_SIDE,
+                  TGA_MAX_SIDE);
+}
+
+// The power of two from 1 to TGA_MAX_SIDE nearest to `side` (the smaller of
+// two as near).
+int nearestSide(int side) {
+    int best = 1;
+    for (int p = 1; p <= TGA_MAX_SIDE; p *= 2) {
+        const int distance = p > side ? p - side : side - p;
+        const int bestDistance = best > side ? best - side : side - best;
+        if (distance < bestDistance)
+            best = p;
+    }
+    return best;
+}
+
+std::string wrongSize(const char* fileName, const TgaTexture& loader) {
+    const int w = nearestSide(loader.width), h = nearestSide(loader.height);
+    return format("%s: is %d x %d pixels; each side must be a power of two from 1 to %d (the nearest is %d x %d): "
+                  "resize it, e.g. ImageMagick -resize %dx%d!",
+                  fileName, loader.width, loader.height, TGA_MAX_SIDE, w, h, w, h);
+}
+
+} // namespace
+
+std::string refusalReason(const char* fileName, const TgaTexture& loader, int result) {
+    if (result == TGA_ERROR_NOT_POWER_OF_TWO)
+        return wrongSize(fileName, loader);
+    switch (loader.status) {
+    case TGA_ERROR_OPEN:
+        return cannotOpen(fileName);
+    case TGA_ERROR_TYPE: {
+        unsigned char bytes[kTgaHeaderBytes];
+        std::size_t got = 0;
+        if (!readHeader(fileName, bytes, &got) || got < kTgaHeaderBytes)
+            return cannotOpen(fileName);
+        return wrongType(fileName, decodeTgaHeader(bytes));
+    }
+    case TGA_ERROR_DEPTH:
+        return format("%s: has %d bits per pixel; the viewer reads 8, 24 or 32: %s", fileName, loader.bitsPerPixel,
+                      kThirtyTwoBit);
+    default:
+        return tooShortOrTooLarge(fileName);
+    }
+}
+
+std::string orientationWarning(const char* fileName) {
+    unsigned char bytes[kTgaHeaderBytes];
+    std::size_t got = 0;
+    if (!readHeader(fileName, bytes, &got) || got < kTgaHeaderBytes ||
+        (decodeTgaHeader(bytes).descriptor & kTgaTopRowFirst) == 0)
+        return {};
+    return format("%s: warning: stored top row first (its header says so), and the viewer draws rows in file "
+                  "order, so it stands upside down; store it bottom row first (ImageMagick: convert %s -flip "
+                  "-orient BottomLeft -compress None %s; or bash scripts/make-faces.sh)",
+                  fileName, fileName, fileName);
+}

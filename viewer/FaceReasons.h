@@ -1,0 +1,17 @@
+// What the viewer tells a person about a face image it could not use, or one
+// that will stand upside down: one line naming the file, the cause with the
+// numbers from the file, and the fix. Composed from what the loader reports
+// and, only once a face has failed, from a look at the file itself.
+#pragma once
+
+#include <string>
+
+class TgaTexture;
+
+// Why `fileName` left its face untextured; `result` is what loadAndCreate
+// returned for it, `loader` the object it used.
+std::string refusalReason(const char* fileName, const TgaTexture& loader, int result);
+
+// For a face that loaded: a warning if its header says the top row is stored
+// first (the rows are drawn in file order), else empty. Reads the header only.
+std::string orientationWarning(const char* fileName);
