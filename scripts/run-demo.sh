@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
-# Builds the viewer and starts it in the folder of the demo's own face images.
+# Builds the viewer and starts it in the folder of the demo's own face images,
+# or in DIR, a folder of your own (see scripts/make-faces.sh):
+#
+#   bash scripts/run-demo.sh [DIR]
+#
 # Where no display can be opened, runs it on a virtual one instead, saves a
 # screenshot of its window, ends it and exits 0. Otherwise exits with the
-# viewer's own status (1 after a quit key).
+# viewer's own status (1 after a quit key, 0 when its window is closed).
 set -euo pipefail
+if [ $# -gt 1 ]; then
+  echo "usage: bash scripts/run-demo.sh [DIR]" >&2
+  exit 2
+fi
+images=""
+if [ $# -eq 1 ]; then
+  [ -d "$1" ] || { echo "run-demo: $1 is not a folder" >&2; exit 2; }
+  images=$(cd "$1" && pwd)
+fi
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 ensure_packages cmake g++ freeglut3-dev libglu1-mesa-dev
 build=${ORVALIS_BUILD_DIR:-build}
+[ -x "$build/viewer/orvalis-demo" ] || echo "Building the viewer in $build/ (the first time takes about 30 s)..."
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target orvalis-demo demo_images >/dev/null
 build=$(cd "$build" && pwd)
 viewer=$build/viewer/orvalis-demo
-images=$(cmake_cache_value "$build" ORVALIS_DEMO_DIR)
+[ -n "$images" ] || images=$(cmake_cache_value "$build" ORVALIS_DEMO_DIR)
+echo "Starting $viewer in $images"
 
 # The viewer itself finds out whether the display opens: the toolkit says so
 # on standard error and ends it at once.
@@ -29,6 +44,7 @@ fi
 
 echo "No display could be opened, so the demo runs on a virtual display and a screenshot is saved instead."
 ensure_packages xvfb xauth libpng-dev
+echo "Building the screenshot tool..."
 cmake -S . -B "$build" -DORVALIS_TOOLS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target window-shot >/dev/null
 shot=$build/orvalis-demo.png

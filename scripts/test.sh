@@ -22,7 +22,7 @@ cd "$(dirname "$0")/.."
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 
-packages=(cmake g++ libgtest-dev freeglut3-dev libglu1-mesa-dev libpng-dev xvfb xauth xdotool)
+packages=(cmake g++ libgtest-dev freeglut3-dev libglu1-mesa-dev libpng-dev xvfb xauth xdotool imagemagick)
 [ "$quick" -eq 1 ] || packages+=(clang libclang-rt-14-dev)
 ensure_packages "${packages[@]}"
 

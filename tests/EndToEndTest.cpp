@@ -117,6 +117,16 @@ INSTANTIATE_TEST_SUITE_P(Keys, QuitKeys,
                                            QuitCase{"UpperQ", "Q"}),
                          [](const ::testing::TestParamInfo<QuitCase>& info) { return info.param.name; });
 
+// Closing the window through the window manager is not quitting: status 0.
+TEST(EndToEnd, ClosingTheWindowEndsWithStatusZero) {
+    DemoProcess demo(makeFaces("e2e-close", false));
+    demo.waitForHelp();
+    ASSERT_TRUE(demo.waitForWindow());
+    EXPECT_TRUE(demo.shows(kCx, kCy, over(kFaceColour[0], kFaceColour[1])));
+    demo.closeAsWindowManager();
+    EXPECT_EQ(demo.waitForExit(), 0);
+}
+
 // Each way a person's own image can be refused, as face2.tga among good
 // faces: standard output as ever, and one line on standard error that names
 // the file, the cause with its numbers, and the fix.

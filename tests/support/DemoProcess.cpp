@@ -124,6 +124,18 @@ Rgb DemoProcess::pixel(int x, int y) {
                                          << show(want);
 }
 
+void DemoProcess::closeAsWindowManager() {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window_, False, NoEventMask, &event);
+    XFlush(display_);
+}
+
 int DemoProcess::waitForExit() {
     const auto end = Clock::now() + std::chrono::seconds(5);
     while (Clock::now() < end) {

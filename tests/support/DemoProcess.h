@@ -37,6 +37,8 @@ public:
     Rgb pixel(int x, int y);
     // Polls until pixel (x, y) is within `tolerance` of `want`, 5 s at most.
     ::testing::AssertionResult shows(int x, int y, const Rgb& want, int tolerance = kColourTolerance);
+    // Asks the window to close, as a window manager's close button does.
+    void closeAsWindowManager();
     int waitForExit(); // the exit status, or -1 if it has not ended within 5 s
     long residentKilobytes() const;
 
