@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Makes the README's pictures from the demo's own face images: the viewer on a
+# virtual display, turned by a real drag and switched by real keys, taken by
+# the project's screenshot tool.
+#   demo/turned.png  the cube seen from above and to the side, the far faces
+#                    showing through the near ones
+#   demo/strip.png   the same turn, small: transparency on, off ('t'), and
+#                    with the winding switched ('f'), each captioned
+# Installs what it needs (the virtual display, xdotool, ImageMagick for the
+# strip) when it is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+
+ensure_packages cmake g++ freeglut3-dev libglu1-mesa-dev libpng-dev xvfb xauth xdotool imagemagick fonts-dejavu-core
+build=${ORVALIS_BUILD_DIR:-build}
+cmake -S . -B "$build" -DORVALIS_TOOLS=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target orvalis-demo demo_images window-shot >/dev/null
+build=$(cd "$build" && pwd)
+images=$(cmake_cache_value "$build" ORVALIS_DEMO_DIR)
+out=$(pwd)/demo
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+(
+  cd "$images"
+  timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+    set -euo pipefail
+    viewer=$1 shot=$2 work=$3
+    "$viewer" >/dev/null & pid=$!
+    trap "kill $pid 2>/dev/null || true" EXIT
+    window=$("$shot" --id 20)
+    # 150 pixels right and 175 down: 30 degrees about the vertical axis, 35
+    # about the horizontal one, so the top and the left side turn into view.
+    xdotool mousemove --window "$window" 320 320 mousedown 1 mousemove --window "$window" 470 495 mouseup 1
+    "$shot" "$work/on.png"
+    xdotool windowfocus --sync "$window" key --clearmodifiers t
+    "$shot" "$work/off.png"
+    xdotool key --clearmodifiers t key --clearmodifiers f
+    "$shot" "$work/winding.png"
+  ' make-pictures "$build/viewer/orvalis-demo" "$build/tools/window-shot" "$work"
+)
+
+cp "$work/on.png" "$out/turned.png"
+montage -font DejaVu-Sans -background white -fill black -pointsize 15 -geometry 200x200+8+6 -tile 3x1 \
+  -label "transparency on" "$work/on.png" \
+  -label "'t': transparency off" "$work/off.png" \
+  -label "'f': winding switched" "$work/winding.png" \
+  -strip "$out/strip.png"
+echo "Wrote $out/turned.png and $out/strip.png"
