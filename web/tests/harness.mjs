@@ -1,0 +1,167 @@
+// What the browser tests share: the site served from its folder on a local
+// port, the test files and expected colours from the project's own fixtures
+// (web-fixtures), Debian's headless Chromium, and the viewer's pixels read
+// from real page screenshots.
+import { chromium } from 'playwright-core';
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+const site = process.env.ORVALIS_WEB_SITE;
+const fixtureTool = process.env.ORVALIS_WEB_FIXTURES;
+assert.ok(site && fixtureTool, 'ORVALIS_WEB_SITE and ORVALIS_WEB_FIXTURES name the site folder and web-fixtures');
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.tga': 'application/octet-stream',
+};
+
+// A static file server for the site folder, as any static host would be.
+export function serve() {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const file = path.join(site, name.endsWith('/') ? name + 'index.html' : name);
+    if (!file.startsWith(path.resolve(site) + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    resolve({ origin: `http://127.0.0.1:${server.address().port}`, close: () => server.close() });
+  }));
+}
+
+// The fixture files, in a fresh folder, and what the page must show with them.
+export function fixtures() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvalis-web-'));
+  const expect = JSON.parse(execFileSync(fixtureTool, [dir], { encoding: 'utf8' }));
+  const faces = [1, 2, 3, 4, 5, 6].map((n) => path.join(dir, 'faces', `face${n}.tga`));
+  return { dir, expect, faces, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
+}
+
+export function launch() {
+  return chromium.launch({
+    executablePath: process.env.ORVALIS_CHROMIUM || '/usr/bin/chromium',
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-quic'],
+  });
+}
+
+// A fresh page on the site, recording every console warning or error, every
+// uncaught error and every request that leaves the page's origin.
+export async function openPage(browser, origin) {
+  const page = await browser.newPage({ viewport: { width: 1000, height: 1200 } });
+  const problems = [];
+  const outside = [];
+  page.on('console', (m) => {
+    if (m.type() === 'warning' || m.type() === 'error')
+      problems.push(`${m.type()}: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => problems.push(`uncaught: ${e.message}`));
+  page.on('request', (r) => {
+    if (!r.url().startsWith(origin + '/'))
+      outside.push(r.url());
+  });
+  await page.goto(origin + '/');
+  const viewer = {
+    page,
+    problems,
+    outside,
+    stdout: () => page.locator('#stdout').textContent(),
+    stderr: () => page.locator('#stderr').textContent(),
+    frame: () => page.frameLocator('#viewer'),
+    async waitForHelp(help) {
+      await page.waitForFunction((h) => document.getElementById('stdout').textContent.endsWith(h), help);
+    },
+    // Makes the program start afresh on these files, through the file chooser.
+    async choose(files) {
+      await page.setInputFiles('#faces', files);
+      await page.waitForFunction((n) => document.querySelectorAll('#chosen li').length === n, files.length);
+    },
+    async focus() {
+      await viewer.frame().locator('canvas').focus();
+    },
+    async origin() {
+      const box = await page.locator('#viewer').boundingBox();
+      return { x: box.x, y: box.y };
+    },
+    // The viewer's picture, 640 x 640 RGB.
+    async picture() {
+      const { x, y } = await viewer.origin();
+      return decodePng(await page.screenshot({ clip: { x, y, width: 640, height: 640 } }));
+    },
+    async pixel(x, y) {
+      const shot = await viewer.picture();
+      const i = (y * shot.width + x) * shot.channels;
+      return [shot.data[i], shot.data[i + 1], shot.data[i + 2]];
+    },
+    // Polls until pixel (x, y) of the viewer is within `tolerance` of `want`,
+    // 5 s at most, as the native end-to-end test does.
+    async shows(x, y, want, tolerance) {
+      let got;
+      for (const end = Date.now() + 5000; Date.now() < end;) {
+        got = await viewer.pixel(x, y);
+        if (got.every((c, i) => Math.abs(c - want[i]) <= tolerance))
+          return;
+        await page.waitForTimeout(50);
+      }
+      assert.fail(`pixel (${x}, ${y}) is (${got}), want (${want})`);
+    },
+    close: () => page.close(),
+  };
+  return viewer;
+}
+
+// The page must have said nothing wrong and asked nothing of another origin.
+export function assertClean(viewer) {
+  assert.deepEqual(viewer.problems, [], 'console warnings or errors');
+  assert.deepEqual(viewer.outside, [], 'requests outside the page\'s origin');
+}
+
+// An 8-bit, non-interlaced RGB or RGBA PNG, as the browser's screenshots are.
+function decodePng(png) {
+  let offset = 8;
+  let width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (offset < png.length) {
+    const length = png.readUInt32BE(offset);
+    const type = png.toString('ascii', offset + 4, offset + 8);
+    const body = png.subarray(offset + 8, offset + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.equal(body[8], 8, 'bit depth');
+      channels = { 2: 3, 6: 4 }[body[9]];
+      assert.ok(channels && body[12] === 0, 'RGB or RGBA, not interlaced');
+    } else if (type === 'IDAT') {
+      idat.push(body);
+    }
+    offset += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const data = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? data[y * stride + i - channels] : 0;
+      const b = y > 0 ? data[(y - 1) * stride + i] : 0;
+      const c = i >= channels && y > 0 ? data[(y - 1) * stride + i - channels] : 0;
+      const p = a + b - c;
+      const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      data[y * stride + i] = (line[i] + predictor) & 0xff;
+    }
+  }
+  return { width, height, channels, data };
+}

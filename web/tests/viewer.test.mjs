@@ -1,0 +1,124 @@
+// The page as a person uses it, in a real headless browser: the test faces
+// chosen through the file chooser, then real keys, drags and clicks, checked
+// by what the page prints and by the viewer's pixels in screenshots, with the
+// same colours and tolerance as the native end-to-end test.
+import { assertClean, fixtures, launch, openPage, serve } from './harness.mjs';
+
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+const cx = 320, cy = 320;
+let server, files, browser;
+
+before(async () => {
+  server = await serve();
+  files = fixtures();
+  browser = await launch();
+});
+
+after(async () => {
+  await browser.close();
+  server.close();
+  files.remove();
+});
+
+// Each case starts the page afresh, with the test faces.
+async function start() {
+  const viewer = await openPage(browser, server.origin);
+  await viewer.waitForHelp(files.expect.help);
+  await viewer.choose(files.faces);
+  await viewer.waitForHelp(files.expect.help);
+  await viewer.focus();
+  return viewer;
+}
+
+const cases = [
+  ['page loads: heading, help lines, two passes', async (v, e) => {
+    assert.equal(await v.page.locator('h1').textContent(), e.title);
+    assert.equal(await v.stdout(), e.help);
+    assert.equal(await v.stderr(), '');
+    await v.shows(cx, cy, e.twoPasses, e.tolerance);
+    // 200 pixels right the far face behind the front one is the right face.
+    await v.shows(cx + 200, cy, e.frontOverRight, e.tolerance);
+    await v.shows(cx + 245, cy, e.black, 0);
+  }],
+  ["'t' draws one opaque pass, and back", async (v, e) => {
+    await v.page.keyboard.press('t');
+    await v.shows(cx, cy, e.front, e.tolerance);
+    await v.page.keyboard.press('t');
+    await v.shows(cx, cy, e.twoPasses, e.tolerance);
+  }],
+  ["'f' switches the winding: the inside vanishes", async (v, e) => {
+    await v.page.keyboard.press('f');
+    await v.shows(cx, cy, e.clockwise, e.tolerance);
+    await v.page.keyboard.press('f');
+    await v.shows(cx, cy, e.twoPasses, e.tolerance);
+  }],
+  ["'p' switches to orthographic and back", async (v, e) => {
+    await v.page.keyboard.press('p');
+    await v.shows(cx + 200, cy, e.black, 0);
+    await v.shows(cx + 150, cy, e.twoPasses, e.tolerance);
+    await v.page.keyboard.press('p');
+    await v.shows(cx + 200, cy, e.frontOverRight, e.tolerance);
+  }],
+  ["'z' and 'x' zoom in and out", async (v, e) => {
+    for (let i = 0; i < 3; ++i)
+      await v.page.keyboard.press('z');
+    await v.shows(cx + 245, cy, e.frontOverRight, e.tolerance);
+    for (let i = 0; i < 3; ++i)
+      await v.page.keyboard.press('x');
+    await v.shows(cx + 245, cy, e.black, 0);
+  }],
+  ['a left drag turns the cube, a middle click resets it', async (v, e) => {
+    const { x, y } = await v.origin();
+    // 450 pixels right is 90 degrees about y: the left face comes to the front.
+    await v.page.mouse.move(x + 100, y + cy);
+    await v.page.mouse.down();
+    await v.page.mouse.move(x + 550, y + cy);
+    await v.page.mouse.up();
+    await v.shows(cx, cy, e.leftOverRight, e.tolerance);
+    await v.page.mouse.click(x + cx, y + cy, { button: 'middle' });
+    await v.shows(cx, cy, e.twoPasses, e.tolerance);
+  }],
+  ['the spin keeps changing the picture, and the page does not scroll', async (v) => {
+    const { x, y } = await v.origin();
+    await v.page.mouse.move(x + cx, y + cy);
+    await v.page.mouse.down();
+    await v.page.mouse.move(x + cx + 50, y + cy + 20);
+    await v.page.mouse.up();
+    await v.page.keyboard.press('Space');
+    await v.page.waitForTimeout(300);
+    const first = (await v.picture()).data;
+    await v.page.waitForTimeout(500);
+    const second = (await v.picture()).data;
+    assert.ok(!first.equals(second), 'the picture did not change');
+    assert.equal(await v.page.evaluate(() => window.scrollY), 0);
+    await v.page.keyboard.press('Space');
+  }],
+  ...[['Escape', 'Escape'], ['q', 'q'], ['Q', 'Shift+Q']].map(([name, key]) => [
+    `quit key ${name} ends with exit status 1, and it starts again`, async (v, e) => {
+      // A click on the canvas gives it the keyboard.
+      const { x, y } = await v.origin();
+      await v.page.mouse.click(x + 5, y + 5);
+      await v.page.keyboard.press(key);
+      await v.page.locator('#ended').waitFor({ state: 'visible' });
+      assert.match(await v.page.locator('#ended').textContent(), /exit status 1\b/);
+      await v.page.keyboard.press('t'); // an ended program takes no more keys
+      await v.page.locator('#again').click();
+      await v.waitForHelp(e.help);
+      assert.ok(await v.page.locator('#ended').isHidden());
+      await v.shows(cx, cy, e.twoPasses, e.tolerance);
+    }]),
+];
+
+for (const [name, run] of cases) {
+  test(name, async () => {
+    const viewer = await start();
+    try {
+      await run(viewer, files.expect);
+      assertClean(viewer);
+    } finally {
+      await viewer.close();
+    }
+  });
+}
