@@ -45,6 +45,20 @@ def main(folder):
     rows.append(("start-up to first frame", f"{startup['demo_ms']:.1f} ms",
                  f"{startup['ratio']:.2f} x bare window", f"bare window {startup['bare_ms']:.1f} ms, "
                  f"median of {startup['runs']} pairs"))
+    web_path = os.path.join(folder, "web.json")
+    if os.path.exists(web_path):
+        with open(web_path) as f:
+            web = json.load(f)
+        native_frame = frame["BM_Display/1/real_time"] / 20 / 1e6
+        kib = web["transfer_bytes"] / 1024
+        rows.append(("web page, transfer without the face images", f"{kib:.1f} KiB",
+                     f"{kib / 512:.2f} x the 512 KiB target", ""))
+        rows.append(("web page, navigation to first frame", f"{web['first_frame_ms']:.0f} ms",
+                     f"{web['first_frame_ms'] / startup['demo_ms']:.1f} x native start-up",
+                     f"native {startup['demo_ms']:.1f} ms, same run; median of {web['rounds']} pages"))
+        rows.append(("web page, frame while spinning", f"{web['frame_ms']:.2f} ms",
+                     f"{web['frame_ms'] / native_frame:.2f} x native display()",
+                     f"native two passes {native_frame:.3f} ms, same run"))
 
     print(f"Machine: {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz; "
           f"date {context.get('date')}")

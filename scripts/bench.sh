@@ -30,5 +30,10 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" bash -c '
   "$1/bench/startup-bench" "$1/bench/libfirst-swap-shim.so" "$1/viewer/orvalis-demo" "$5" \
     "$1/bench/bare-window" "${4:-21}" >"$3/startup.json"
 ' bench "$build" "$rounds" "$results" "${ORVALIS_BENCH_STARTUP_PAIRS:-21}" "$images"
+echo "The web page, in headless Chromium..."
+ensure_packages emscripten node-acorn chromium
+bash scripts/run-web.sh --build-only >/dev/null
+(cd web && npm ci --no-audit --no-fund --loglevel=error)
+ORVALIS_WEB_SITE="$(pwd)/${ORVALIS_WEB_BUILD_DIR:-build-web}/site" node web/tests/measure.mjs >"$results/web.json"
 echo
 python3 bench/ratios.py "$results"

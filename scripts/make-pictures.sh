@@ -6,13 +6,16 @@
 #                    showing through the near ones
 #   demo/strip.png   the same turn, small: transparency on, off ('t'), and
 #                    with the winding switched ('f'), each captioned
+#   demo/web-page.png  the web page with the same turn, taken by the browser
+#                    tests' headless Chromium
 # Installs what it needs (the virtual display, xdotool, ImageMagick for the
 # strip) when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
-ensure_packages cmake g++ freeglut3-dev libglu1-mesa-dev libpng-dev xvfb xauth xdotool imagemagick fonts-dejavu-core
+ensure_packages cmake g++ freeglut3-dev libglu1-mesa-dev libpng-dev xvfb xauth xdotool imagemagick fonts-dejavu-core \
+  emscripten node-acorn chromium
 build=${ORVALIS_BUILD_DIR:-build}
 cmake -S . -B "$build" -DORVALIS_TOOLS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target orvalis-demo demo_images window-shot >/dev/null
@@ -47,4 +50,7 @@ montage -font DejaVu-Sans -background white -fill black -pointsize 15 -geometry 
   -label "'t': transparency off" "$work/off.png" \
   -label "'f': winding switched" "$work/winding.png" \
   -strip "$out/strip.png"
-echo "Wrote $out/turned.png and $out/strip.png"
+bash scripts/run-web.sh --build-only >/dev/null
+(cd web && npm ci --no-audit --no-fund --loglevel=error)
+ORVALIS_WEB_SITE="$(pwd)/${ORVALIS_WEB_BUILD_DIR:-build-web}/site" node web/tests/picture.mjs "$out/web-page.png"
+echo "Wrote $out/turned.png, $out/strip.png and $out/web-page.png"

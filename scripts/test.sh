@@ -5,7 +5,8 @@
 #      xdotool end to end, and a soak of it under random input;
 #   2. the same suite built with AddressSanitizer, LeakSanitizer and
 #      UndefinedBehaviorSanitizer (clang);
-#   3. the loader's fuzzer for a bounded time.
+#   3. the loader's fuzzer for a bounded time;
+#   4. the web build, its page tested in headless Chromium.
 # Installs the Debian packages it needs when they are missing, so that it also
 # works on a fresh machine with no display. Exits non-zero on any failure and
 # ends with the counts of what ran.
@@ -23,7 +24,7 @@ quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 
 packages=(cmake g++ libgtest-dev freeglut3-dev libglu1-mesa-dev libpng-dev xvfb xauth xdotool imagemagick)
-[ "$quick" -eq 1 ] || packages+=(clang libclang-rt-14-dev)
+[ "$quick" -eq 1 ] || packages+=(clang libclang-rt-14-dev emscripten node-acorn chromium)
 ensure_packages "${packages[@]}"
 
 # -noreset: the tests come and go in parallel, and a server that resets each
@@ -89,4 +90,13 @@ fi
 grep -E "^(Done|stat::number_of_executed_units|stat::peak_rss_mb)" "$sanitize/fuzz.log"
 inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$sanitize/fuzz.log")
 add_summary "fuzzing ${inputs:-no} inputs, no failure"
+
+echo "== The web page in headless Chromium"
+bash scripts/run-web.sh --build-only
+(cd web && npm ci --no-audit --no-fund --loglevel=error)
+ORVALIS_WEB_SITE="$(pwd)/${ORVALIS_WEB_BUILD_DIR:-build-web}/site" ORVALIS_WEB_FIXTURES="$build/tests/web-fixtures" \
+  node --test web/tests/ | tee "$build/web-tests.log"
+passed=$(sed -n 's/^# pass //p' "$build/web-tests.log")
+failed=$(sed -n 's/^# fail //p' "$build/web-tests.log")
+add_summary "in the browser $passed passed of $((passed + failed))"
 finish

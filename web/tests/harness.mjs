@@ -14,7 +14,7 @@ import zlib from 'node:zlib';
 
 const site = process.env.ORVALIS_WEB_SITE;
 const fixtureTool = process.env.ORVALIS_WEB_FIXTURES;
-assert.ok(site && fixtureTool, 'ORVALIS_WEB_SITE and ORVALIS_WEB_FIXTURES name the site folder and web-fixtures');
+assert.ok(site, 'ORVALIS_WEB_SITE names the site folder (build-web/site)');
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -42,17 +42,21 @@ export function serve() {
 
 // The fixture files, in a fresh folder, and what the page must show with them.
 export function fixtures() {
+  assert.ok(fixtureTool, 'ORVALIS_WEB_FIXTURES names the web-fixtures tool of the native test build');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvalis-web-'));
   const expect = JSON.parse(execFileSync(fixtureTool, [dir], { encoding: 'utf8' }));
   const faces = [1, 2, 3, 4, 5, 6].map((n) => path.join(dir, 'faces', `face${n}.tga`));
   return { dir, expect, faces, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
 }
 
-export function launch() {
+// Debian's Chromium, headless, drawing WebGL in software; without the
+// background services, whose connections this machine's network refuses.
+export function launch(extraArgs = []) {
   return chromium.launch({
     executablePath: process.env.ORVALIS_CHROMIUM || '/usr/bin/chromium',
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-quic'],
+      '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-quic',
+      ...extraArgs],
   });
 }
 

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the web page, the viewer compiled to WebAssembly with the demo's own
+# face images, into build-web/site/, and serves that folder on
+# http://127.0.0.1:8080/ (another port with ORVALIS_WEB_PORT).
+#
+#   bash scripts/run-web.sh               build and serve (Ctrl-C ends)
+#   bash scripts/run-web.sh --build-only  build and exit
+#
+# Installs the toolchain (Debian's emscripten) when it is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+
+build_only=0
+case "${1:-}" in
+  "") ;;
+  --build-only) build_only=1 ;;
+  *) echo "usage: bash scripts/run-web.sh [--build-only]" >&2; exit 2 ;;
+esac
+
+ensure_packages cmake g++ emscripten node-acorn python3
+build=${ORVALIS_WEB_BUILD_DIR:-build-web}
+echo "Building the web page in $build/ ..."
+emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+site=$(cd "$build/site" && pwd)
+echo "The page and everything it loads are in $site"
+[ "$build_only" -eq 1 ] && exit 0
+
+port=${ORVALIS_WEB_PORT:-8080}
+echo "Serving it on http://127.0.0.1:$port/ (Ctrl-C ends)"
+exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
