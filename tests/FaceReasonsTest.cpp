@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,11 +32,8 @@ TEST(FaceReasons, FileThatMayNotBeRead) {
     const std::string path = writeScratch("secret.tga", tgaSolid(2, 2, 32, 1, 2, 3, 4));
     ASSERT_EQ(chmod(path.c_str(), 0000), 0);
     const ChildResult child = runInChild([&] {
-        if (geteuid() == 0) {
-            const passwd* nobody = getpwnam("nobody");
-            if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-                return 1;
-        }
+        if (!dropRoot())
+            return 1;
         TgaTexture loader;
         std::fputs(refusalReason(path.c_str(), loader, loader.load(path.c_str())).c_str(), stdout);
         return 0;

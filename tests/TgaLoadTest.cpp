@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,11 +175,8 @@ TEST(TgaLoad, ReleaseClearsAllButFormat) {
 // or -1 when the child could not drop its privileges.
 int loadAsUnprivileged(const std::string &path, int *status) {
     const ChildResult child = runInChild([&] {
-        if (geteuid() == 0) {
-            const passwd *nobody = getpwnam("nobody");
-            if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-                return 1;
-        }
+        if (!dropRoot())
+            return 1;
         TgaTexture t;
         const int result = t.load(path.c_str());
         std::printf("%d %d", result, t.status);

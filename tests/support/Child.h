@@ -16,6 +16,11 @@ struct ChildResult {
 // them) runs there. `work` must not use gtest assertions.
 ChildResult runInChild(const std::function<int()>& work);
 
+// In a child: gives up root for the user nobody, so that file permissions
+// apply as they do to a person (root may open any file). True if the process
+// now runs unprivileged, or already did.
+bool dropRoot();
+
 // Runs a command to its end; its exit status (127 if it could not be started).
 int runCommand(const std::vector<std::string>& args);
 

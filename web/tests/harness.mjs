@@ -5,6 +5,7 @@
 import { chromium } from 'playwright-core';
 
 import assert from 'node:assert/strict';
+import { after, before } from 'node:test';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -58,6 +59,23 @@ export function launch(extraArgs = []) {
       '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-quic',
       ...extraArgs],
   });
+}
+
+// For a test file: the site served, the fixtures made and the browser
+// started before its tests, all ended after them.
+export function useBrowser() {
+  const shared = {};
+  before(async () => {
+    shared.server = await serve();
+    shared.files = fixtures();
+    shared.browser = await launch();
+  });
+  after(async () => {
+    await shared.browser.close();
+    shared.server.close();
+    shared.files.remove();
+  });
+  return shared;
 }
 
 // A fresh page on the site, recording every console warning or error, every

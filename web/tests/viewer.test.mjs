@@ -2,32 +2,20 @@
 // chosen through the file chooser, then real keys, drags and clicks, checked
 // by what the page prints and by the viewer's pixels in screenshots, with the
 // same colours and tolerance as the native end-to-end test.
-import { assertClean, fixtures, launch, openPage, serve } from './harness.mjs';
+import { assertClean, openPage, useBrowser } from './harness.mjs';
 
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 const cx = 320, cy = 320;
-let server, files, browser;
-
-before(async () => {
-  server = await serve();
-  files = fixtures();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser.close();
-  server.close();
-  files.remove();
-});
+const shared = useBrowser();
 
 // Each case starts the page afresh, with the test faces.
 async function start() {
-  const viewer = await openPage(browser, server.origin);
-  await viewer.waitForHelp(files.expect.help);
-  await viewer.choose(files.faces);
-  await viewer.waitForHelp(files.expect.help);
+  const viewer = await openPage(shared.browser, shared.server.origin);
+  await viewer.waitForHelp(shared.files.expect.help);
+  await viewer.choose(shared.files.faces);
+  await viewer.waitForHelp(shared.files.expect.help);
   await viewer.focus();
   return viewer;
 }
@@ -115,7 +103,7 @@ for (const [name, run] of cases) {
   test(name, async () => {
     const viewer = await start();
     try {
-      await run(viewer, files.expect);
+      await run(viewer, shared.files.expect);
       assertClean(viewer);
     } finally {
       await viewer.close();
