@@ -50,12 +50,9 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     for (const char* sub : {"", "/faces", "/refused", "/hostile"})
         mkdir((dir + sub).c_str(), 0755);
-    for (int i = 0; i < 6; ++i) {
-        const Rgb& c = kFaceColour[i];
-        if (!write(dir + "/faces/" + faceFileName(i + 1),
-                   tgaSolid(4, 4, 32, static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1]),
-                            static_cast<unsigned char>(c[2]), kFaceAlpha)))
-            return 1;
+    if (!writeFaces(dir + "/faces", false)) {
+        std::fprintf(stderr, "web-fixtures: cannot write the test faces into %s/faces\n", dir.c_str());
+        return 1;
     }
     if (!write(dir + "/refused/" + faceFileName(3), tgaFile(tgaHeader(10, 4, 4, 24), Bytes(48, 1))) ||
         !write(dir + "/hostile/" + faceFileName(1), tgaFile(tgaHeader(2, 65535, 65535, 32), Bytes(2, 0))))

@@ -6,6 +6,7 @@
 #include "TgaTexture.h"
 
 #include <cstdio>
+#include <string>
 
 void loadFaceTextures() {
     TgaTexture loader;
@@ -16,17 +17,17 @@ void loadFaceTextures() {
         faceTextures[i] = loader.genTextureName();
         std::snprintf(fileName, sizeof fileName, kFaceFileFormat, i + 1);
         const int result = loader.loadAndCreate(fileName, faceTextures[i], 0, 0);
+        std::string note;
         if (result != 1) {
             std::printf(kLoadFailureFormat, fileName);
-            // The reason follows its message also where both streams go to one file.
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s\n", refusalReason(fileName, loader, result).c_str());
+            note = refusalReason(fileName, loader, result);
         } else {
-            const std::string warning = orientationWarning(fileName);
-            if (!warning.empty()) {
-                std::fflush(stdout);
-                std::fprintf(stderr, "%s\n", warning.c_str());
-            }
+            note = orientationWarning(fileName);
+        }
+        if (!note.empty()) {
+            // After its message also where both streams go to one file.
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", note.c_str());
         }
     }
 }

@@ -91,7 +91,11 @@ const cases = [
       await v.page.keyboard.press(key);
       await v.page.locator('#ended').waitFor({ state: 'visible' });
       assert.match(await v.page.locator('#ended').textContent(), /exit status 1\b/);
-      await v.page.keyboard.press('t'); // an ended program takes no more keys
+      // An ended program takes no more keys: its last picture stays.
+      const last = (await v.picture()).data;
+      await v.page.keyboard.press('t');
+      await v.page.waitForTimeout(300);
+      assert.ok(last.equals((await v.picture()).data), 'an ended program answered a key');
       await v.page.locator('#again').click();
       await v.waitForHelp(e.help);
       assert.ok(await v.page.locator('#ended').isHidden());
