@@ -1,12 +1,36 @@
 #!/usr/bin/env python3
-"""Writes the web page into the site folder: index.html from its template,
-with the window title taken from the viewer's texts and the controls table
-from the README, so that neither is written a second time; the page's other
-files as they are."""
+"""Writes the web page into the site folder, from its templates:
+- the window title and the face file names from the viewer's texts, the
+  controls table and the two passes' explanation from the README, and how a
+  picture becomes a face from tools/picture-face.env, so that none of them is
+  written a second time;
+- every file the page loads named with a hash of its content in its query
+  (page.js, viewer.html, runner.js, the program's .js and .wasm), so that a
+  browser that kept an old file never pairs it with a new one.
+
+    make_page.py SOURCE_DIR SITE_DIR README VIEWER_TEXT PICTURE_FACE_ENV
+"""
+import hashlib
 import html
+import json
 import re
-import shutil
 import sys
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def write(path, text):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def versioned(site, name):
+    """`name` with a hash of the site's file of that name as its query."""
+    with open(f"{site}/{name}", "rb") as f:
+        return f"{name}?v={hashlib.sha256(f.read()).hexdigest()[:16]}"
 
 
 def viewer_string(viewer_text, name):
@@ -14,41 +38,63 @@ def viewer_string(viewer_text, name):
 
 
 def inline(cell):
-    """A README table cell as HTML: `code` spans, the rest escaped."""
+    """README text as HTML: `code` spans as keys, the rest escaped."""
     parts = re.split(r"`([^`]*)`", cell.strip())
     return "".join(f"<kbd>{html.escape(p)}</kbd>" if i % 2 else html.escape(p) for i, p in enumerate(parts))
 
 
+def section(readme, heading):
+    return readme.split(f"\n## {heading}\n", 1)[1].split("\n## ", 1)[0]
+
+
+def paragraphs(text):
+    blocks = [p.strip() for p in text.split("\n\n") if p.strip() and not p.strip().startswith("|")]
+    return [f"<p>{inline(' '.join(b.split()))}</p>" for b in blocks]
+
+
 def controls_table(readme):
-    section = readme.split("## Controls", 1)[1].split("\n## ", 1)[0]
-    rows = [line for line in section.splitlines() if line.startswith("|")]
-    cells = [[c for c in row.strip().strip("|").split("|")] for row in rows if not re.match(r"^\|[-| ]+\|$", row)]
+    text = section(readme, "Controls")
+    rows = [line for line in text.splitlines() if line.startswith("|")]
+    cells = [row.strip().strip("|").split("|") for row in rows if not re.match(r"^\|[-| ]+\|$", row)]
     head, body = cells[0], cells[1:]
-    out = ["<table>", "<tr>" + "".join(f"<th>{inline(c)}</th>" for c in head) + "</tr>"]
+    out = ["<table>", "<tr>" + "".join(f'<th scope="col">{inline(c)}</th>' for c in head) + "</tr>"]
     out += ["<tr>" + "".join(f"<td>{inline(c)}</td>" for c in row) + "</tr>" for row in body]
     out.append("</table>")
-    notes = [p.strip() for p in section.split("\n\n") if p.strip() and not p.strip().startswith("|")]
-    return "\n".join(out + [f"<p>{inline(' '.join(n.split()))}</p>" for n in notes])
+    return "\n".join(out + paragraphs(text))
 
 
-def main(source, site, readme_path, viewer_text_path):
-    with open(readme_path, encoding="utf-8") as f:
-        readme = f.read()
-    with open(viewer_text_path, encoding="utf-8") as f:
-        viewer_text = f.read()
+def picture_face(env):
+    values = dict(re.findall(r"^(PICTURE_FACE_\w+)=(\S+)$", env, re.M))
+    return int(values["PICTURE_FACE_SIDE"]), float(values["PICTURE_FACE_OPACITY"])
+
+
+def main(source, site, readme_path, viewer_text_path, picture_face_path):
+    readme = read(readme_path)
+    viewer_text = read(viewer_text_path)
+    side, opacity = picture_face(read(picture_face_path))
     title = viewer_string(viewer_text, "kWindowTitle")
-    with open(f"{source}/index.html", encoding="utf-8") as f:
-        page = f.read()
-    page = page.replace("@TITLE@", html.escape(title)).replace("@CONTROLS@", controls_table(readme))
-    with open(f"{site}/index.html", "w", encoding="utf-8") as f:
-        f.write(page)
-    with open(f"{source}/page.js", encoding="utf-8") as f:
-        script = f.read().replace("@FACE_FORMAT@", viewer_string(viewer_text, "kFaceFileFormat"))
-    with open(f"{site}/page.js", "w", encoding="utf-8") as f:
-        f.write(script)
-    for name in ("viewer.html", "runner.js"):
-        shutil.copyfile(f"{source}/{name}", f"{site}/{name}")
+
+    write(f"{site}/runner.js", read(f"{source}/runner.js"))
+    write(f"{site}/viewer.html", read(f"{source}/viewer.html")
+          .replace("@RUNNER_JS@", versioned(site, "runner.js"))
+          .replace("@PROGRAM_JS@", versioned(site, "orvalis-demo.js")))
+    config = {
+        "faceFormat": viewer_string(viewer_text, "kFaceFileFormat"),
+        "faceSide": side,
+        "faceOpacity": opacity,
+        "wasm": versioned(site, "orvalis-demo.wasm"),
+        "viewer": versioned(site, "viewer.html"),
+    }
+    write(f"{site}/page.js", read(f"{source}/page.js").replace("@SITE@", json.dumps(config)))
+    page = (read(f"{source}/index.html")
+            .replace("@TITLE@", html.escape(title))
+            .replace("@CONTROLS@", controls_table(readme))
+            .replace("@TWO_PASSES@", "\n".join(paragraphs(section(readme, "What the two passes do"))))
+            .replace("@FACE_SIDE@", str(side))
+            .replace("@FACE_OPACITY@", f"{opacity:g}")
+            .replace("@PAGE_JS@", versioned(site, "page.js")))
+    write(f"{site}/index.html", page)
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:5])
+    main(*sys.argv[1:6])

@@ -1,5 +1,9 @@
-// One run of the program, in its own frame: the face images go into its
-// working directory before main runs, and what it prints goes to the page.
+// One run of the program, in its own frame. It takes the program compiled by
+// the page and the face images, which go into the program's working directory
+// before main runs, and sends what the program prints to the page. Touch, the
+// page's buttons and Tab are handled here, before the toolkit sees them: the
+// program gets only the mouse events and key codes a mouse and a keyboard
+// would give it.
 'use strict';
 
 const host = window.parent.orvalisPage;
@@ -9,8 +13,115 @@ const canvas = document.getElementById('canvas');
 canvas.addEventListener('contextmenu', (event) => event.preventDefault());
 canvas.addEventListener('mousedown', () => canvas.focus());
 
-// The toolchain's GL emulation announces itself on standard error; those
-// lines are not the program's.
+// The toolkit's listeners sit on the window in the capture phase; these are
+// registered before them, so they run first and can keep an event from them.
+
+// Tab moves the focus, in and out of the viewer, as on any page.
+for (const type of ['keydown', 'keyup']) {
+  window.addEventListener(type, (event) => {
+    if (event.key === 'Tab')
+      event.stopImmediatePropagation();
+  }, true);
+}
+
+// A mouse event on the canvas, at a point of the page given in CSS pixels;
+// the toolkit maps it to the canvas's 640 x 640.
+function mouse(type, button, x, y) {
+  canvas.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, button, buttons: type === 'mouseup' ? 0 : 1 << button,
+    clientX: x, clientY: y, screenX: x, screenY: y }));
+}
+
+// What one key press gives the toolkit: its key code, as a keyboard's would.
+function press(key) {
+  const code = key === ' ' ? 32 : key.toUpperCase().charCodeAt(0);
+  for (const type of ['keydown', 'keyup']) {
+    const event = new KeyboardEvent(type, { key, bubbles: true, cancelable: true });
+    for (const name of ['keyCode', 'which'])
+      Object.defineProperty(event, name, { get: () => code });
+    canvas.dispatchEvent(event);
+  }
+}
+
+// One finger is the left button. Two fingers pinch: each step of the zoom
+// factor in the ratio of their distance to where it started is one 'z'
+// (apart) or 'x' (together); a pinch does not turn the cube.
+const zoomStep = Math.log(1.0125);
+const touch = { finger: null, x: 0, y: 0, pinch: null, steps: 0 };
+const distance = (touches) => Math.hypot(touches[0].clientX - touches[1].clientX,
+                                         touches[0].clientY - touches[1].clientY);
+
+function onTouch(event) {
+  event.stopImmediatePropagation();
+  if (event.target !== canvas)
+    return;
+  event.preventDefault();
+  const touches = event.touches;
+  if (event.type === 'touchstart') {
+    if (touches.length === 1 && touch.pinch === null) {
+      const t = touches[0];
+      touch.finger = t.identifier;
+      touch.x = t.clientX;
+      touch.y = t.clientY;
+      mouse('mousedown', 0, t.clientX, t.clientY);
+    } else if (touches.length === 2) {
+      // The left button comes up where it last was, so nothing turns.
+      if (touch.finger !== null)
+        mouse('mouseup', 0, touch.x, touch.y);
+      touch.finger = null;
+      touch.pinch = distance(touches);
+      touch.steps = 0;
+    }
+  } else if (event.type === 'touchmove') {
+    if (touch.finger !== null) {
+      const t = [...event.changedTouches].find((c) => c.identifier === touch.finger);
+      if (t) {
+        touch.x = t.clientX;
+        touch.y = t.clientY;
+        mouse('mousemove', 0, t.clientX, t.clientY);
+      }
+    } else if (touch.pinch !== null && touches.length >= 2) {
+      // A hair's width keeps a distance of exactly one step from rounding down.
+      const ratio = Math.log(distance(touches) / touch.pinch) / zoomStep;
+      const steps = Math.trunc(ratio + Math.sign(ratio) * 1e-9);
+      for (; touch.steps < steps; ++touch.steps)
+        press('z');
+      for (; touch.steps > steps; --touch.steps)
+        press('x');
+    }
+  } else {
+    // touchend, touchcancel
+    if (touch.finger !== null && ![...touches].some((t) => t.identifier === touch.finger)) {
+      mouse('mouseup', 0, touch.x, touch.y);
+      touch.finger = null;
+    }
+    if (touches.length === 0)
+      touch.pinch = null;
+  }
+}
+for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel'])
+  window.addEventListener(type, onTouch, { capture: true, passive: false });
+
+// What the page's buttons call.
+window.orvalisRun = {
+  key: press,
+  middleClick() {
+    const box = canvas.getBoundingClientRect();
+    const x = box.left + box.width / 2, y = box.top + box.height / 2;
+    mouse('mousedown', 1, x, y);
+    mouse('mouseup', 1, x, y);
+  },
+};
+
+// A drop on the viewer is a drop on the page.
+window.addEventListener('dragover', (event) => event.preventDefault());
+window.addEventListener('drop', (event) => {
+  event.preventDefault();
+  if (event.dataTransfer.files.length)
+    host.drop(event.dataTransfer.files);
+});
+
+// The toolchain's GL emulation announces itself on standard error; that line
+// is not the program's, so it goes to the console.
 const toolchainNotice = /^WARNING: using emscripten GL /;
 
 var Module = {
@@ -18,18 +129,34 @@ var Module = {
   arguments: [],
   print: (line) => host.stdout(line),
   printErr: (line) => {
-    if (!toolchainNotice.test(line))
+    if (toolchainNotice.test(line))
+      console.info(line);
+    else
       host.stderr(line);
+  },
+  // The page compiled the program once; each run only instantiates it.
+  instantiateWasm(imports, done) {
+    host.program()
+      .then((program) => WebAssembly.instantiate(program, imports).then((instance) => done(instance, program)))
+      .catch((error) => host.failed(error));
+    return {};
   },
   // exit() ends the run here, with its status; the throw unwinds the program.
   quit: (status, toThrow) => {
     host.exited(status);
     throw toThrow;
   },
+  // main waits for the face images, which the page may still be fetching.
   preRun: [() => {
-    for (const [name, bytes] of host.faces())
-      Module.FS.writeFile(name, bytes);
+    Module.addRunDependency('faces');
+    host.faces().then((faces) => {
+      for (const [name, bytes] of faces)
+        Module.FS.writeFile(name, bytes);
+      Module.removeRunDependency('faces');
+    });
   }],
+  // The toolkit found no WebGL for the window; the program stops before it draws.
+  noWebGL: () => host.noWebGL(),
 };
 
 // For the tests: how much memory the program holds.

@@ -24,16 +24,26 @@ const types = {
   '.tga': 'application/octet-stream',
 };
 
-// A static file server for the site folder, as any static host would be.
-export function serve() {
+// A static file server for the site folder, as any static host would be;
+// `wasmType` is the type it gives the program (many hosts give another), and
+// `extra` maps a path prefix to another folder (the benchmarks' floor page).
+export function serve({ wasmType = 'application/wasm', extra = {} } = {}) {
   const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    const file = path.join(site, name.endsWith('/') ? name + 'index.html' : name);
-    if (!file.startsWith(path.resolve(site) + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    let root = site;
+    for (const [prefix, folder] of Object.entries(extra)) {
+      if (name.startsWith(prefix)) {
+        root = folder;
+        name = '/' + name.slice(prefix.length);
+      }
+    }
+    const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
+    if (!file.startsWith(path.resolve(root) + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    const type = path.extname(file) === '.wasm' ? wasmType : types[path.extname(file)];
+    response.writeHead(200, { 'Content-Type': type || 'application/octet-stream' });
     fs.createReadStream(file).pipe(response);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
@@ -78,10 +88,13 @@ export function useBrowser() {
   return shared;
 }
 
-// A fresh page on the site, recording every console warning or error, every
-// uncaught error and every request that leaves the page's origin.
-export async function openPage(browser, origin) {
-  const page = await browser.newPage({ viewport: { width: 1000, height: 1200 } });
+// A fresh page on the site, in a context of its own (a desktop window unless
+// `device` gives one of Playwright's device descriptors), recording every
+// console warning or error, every uncaught error and every request that
+// leaves the page's origin.
+export async function openPage(browser, origin, { device = { viewport: { width: 1000, height: 1200 } }, url = origin + '/' } = {}) {
+  const context = await browser.newContext(device);
+  const page = await context.newPage();
   const problems = [];
   const outside = [];
   page.on('console', (m) => {
@@ -93,7 +106,7 @@ export async function openPage(browser, origin) {
     if (!r.url().startsWith(origin + '/'))
       outside.push(r.url());
   });
-  await page.goto(origin + '/');
+  await page.goto(url);
   const viewer = {
     page,
     problems,
@@ -112,18 +125,28 @@ export async function openPage(browser, origin) {
     async focus() {
       await viewer.frame().locator('canvas').focus();
     },
+    // Where the viewer is on the page, and how many CSS pixels one of the
+    // program's 640 is.
     async origin() {
       const box = await page.locator('#viewer').boundingBox();
-      return { x: box.x, y: box.y };
+      return { x: box.x, y: box.y, scale: box.width / 640 };
     },
-    // The viewer's picture, 640 x 640 RGB.
+    // The page point of the program's pixel (x, y).
+    async at(x, y) {
+      const o = await viewer.origin();
+      return { x: o.x + x * o.scale, y: o.y + y * o.scale };
+    },
+    // The viewer's picture in CSS pixels, RGB.
     async picture() {
-      const { x, y } = await viewer.origin();
-      return decodePng(await page.screenshot({ clip: { x, y, width: 640, height: 640 } }));
+      await page.locator('#viewer').scrollIntoViewIfNeeded();
+      const box = await page.locator('#viewer').boundingBox();
+      return decodePng(await page.screenshot({ clip: box, scale: 'css' }));
     },
+    // The program's pixel (x, y), of its 640 x 640, as the screen shows it.
     async pixel(x, y) {
       const shot = await viewer.picture();
-      const i = (y * shot.width + x) * shot.channels;
+      const s = shot.width / 640;
+      const i = (Math.floor(y * s) * shot.width + Math.floor(x * s)) * shot.channels;
       return [shot.data[i], shot.data[i + 1], shot.data[i + 2]];
     },
     // Polls until pixel (x, y) of the viewer is within `tolerance` of `want`,
@@ -138,7 +161,9 @@ export async function openPage(browser, origin) {
       }
       assert.fail(`pixel (${x}, ${y}) is (${got}), want (${want})`);
     },
-    close: () => page.close(),
+    // What the program's frame holds, once it is there.
+    run: () => page.frame({ url: /viewer\.html/ }),
+    close: () => context.close(),
   };
   return viewer;
 }
@@ -147,6 +172,41 @@ export async function openPage(browser, origin) {
 export function assertClean(viewer) {
   assert.deepEqual(viewer.problems, [], 'console warnings or errors');
   assert.deepEqual(viewer.outside, [], 'requests outside the page\'s origin');
+}
+
+// Real touches on the screen, through the browser's own input: `points` are
+// page points, in the order of their ids. One session a page, which keeps the
+// fingers down between calls.
+const touchSessions = new WeakMap();
+export async function touch(page, type, points) {
+  if (!touchSessions.has(page))
+    touchSessions.set(page, await page.context().newCDPSession(page));
+  await touchSessions.get(page).send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map((p, id) => ({ x: p.x, y: p.y, id })),
+  });
+}
+
+// A width x height RGBA picture as PNG bytes, for the pictures a person
+// chooses; `colour(x, y)` gives each pixel, top row first.
+export function encodePng(width, height, colour) {
+  const raw = Buffer.alloc((width * 4 + 1) * height);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x)
+      Buffer.from(colour(x, y)).copy(raw, y * (width * 4 + 1) + 1 + x * 4);
+  const chunk = (type, body) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(body.length);
+    head.write(type, 4, 'ascii');
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32(Buffer.concat([head.subarray(4), body])));
+    return Buffer.concat([head, body, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([8, 6, 0, 0, 0], 8); // 8 bits, RGBA, no interlace
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', ihdr),
+    chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
 }
 
 // An 8-bit, non-interlaced RGB or RGBA PNG, as the browser's screenshots are.

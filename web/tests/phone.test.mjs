@@ -1,0 +1,128 @@
+// The page on phones, with Playwright's device descriptors (touch on): it fits
+// the screen, one finger turns the cube, two pinch, and every button does what
+// its key or the middle button does, checked by the same colours as the
+// desktop tests.
+import { assertClean, openPage, touch, useBrowser } from './harness.mjs';
+
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { devices } from 'playwright-core';
+
+const cx = 320, cy = 320;
+const shared = useBrowser();
+const phone = devices['Pixel 7']; // 412 CSS px wide
+
+async function start(device = phone) {
+  const viewer = await openPage(shared.browser, shared.server.origin, { device });
+  await viewer.waitForHelp(shared.files.expect.help);
+  await viewer.choose(shared.files.faces);
+  await viewer.waitForHelp(shared.files.expect.help);
+  return viewer;
+}
+
+async function run(device, body) {
+  const viewer = await start(device);
+  try {
+    await body(viewer, shared.files.expect);
+    assertClean(viewer);
+  } finally {
+    await viewer.close();
+  }
+}
+
+// A finger from one of the program's pixels to another, in small steps.
+async function drag(v, from, to, steps = 12) {
+  const a = await v.at(...from), b = await v.at(...to);
+  await touch(v.page, 'touchStart', [a]);
+  for (let i = 1; i <= steps; ++i)
+    await touch(v.page, 'touchMove', [{ x: a.x + (b.x - a.x) * i / steps, y: a.y + (b.y - a.y) * i / steps }]);
+  await touch(v.page, 'touchEnd', []);
+}
+
+for (const [name, width] of [['iPhone SE', 320], ['iPhone 12', 390], ['Pixel 7', 412]]) {
+  test(`${name}: ${width} px wide, no sideways scroll, the viewer square and as wide as the page`, () =>
+    run(devices[name], async (v, e) => {
+      const fit = await v.page.evaluate(() => ({
+        width: innerWidth, scroll: document.documentElement.scrollWidth,
+        box: document.getElementById('viewer').getBoundingClientRect().toJSON(),
+      }));
+      assert.equal(fit.width, width);
+      assert.equal(fit.scroll, width, 'the page scrolls sideways');
+      assert.equal(fit.box.width, fit.box.height);
+      // The page's margins are 12 px each side.
+      assert.equal(fit.box.width, width - 24);
+      assert.equal(await v.page.evaluate(() => document.getElementById('viewer').contentDocument
+        .getElementById('canvas').width), 640);
+      await v.shows(cx, cy, e.twoPasses, e.tolerance);
+    }));
+}
+
+test('one finger turns the cube as a left drag does, and the page stays put', () => run(phone, async (v, e) => {
+  // 450 of the program's pixels right is 90 degrees about y, on any screen.
+  await drag(v, [100, cy], [550, cy]);
+  await v.shows(cx, cy, e.leftOverRight, e.tolerance);
+  // A finger that leaves the canvas neither scrolls nor navigates.
+  await drag(v, [cx, 600], [cx, 1400]);
+  assert.equal(await v.page.evaluate(() => scrollY), 0);
+  assert.match(v.page.url(), /\/$/);
+}));
+
+test('two fingers pinch: apart zooms in, back to the start leaves the size, nothing turns', () =>
+  run(phone, async (v, e) => {
+    const fingers = async (type, half) =>
+      touch(v.page, type, [await v.at(cx - half, cy), await v.at(cx + half, cy)]);
+    // 100 -> 104: a ratio of 1.04, three steps of 1.0125, as three 'z'.
+    await fingers('touchStart', 50);
+    for (const half of [50.5, 51, 51.5, 52])
+      await fingers('touchMove', half);
+    await v.shows(cx + 245, cy, e.frontOverRight, e.tolerance);
+    for (const half of [51.5, 51, 50.5, 50])
+      await fingers('touchMove', half);
+    await touch(v.page, 'touchEnd', []);
+    await v.shows(cx + 245, cy, e.black, 0);
+    await v.shows(cx, cy, e.twoPasses, e.tolerance);
+  }));
+
+test('every button, tapped, does what its key or the middle button does', () => run(phone, async (v, e) => {
+  const tap = async (label) => {
+    const box = await v.page.getByRole('button', { name: label }).boundingBox();
+    await v.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  };
+  await tap('Transparency t');
+  await v.shows(cx, cy, e.front, e.tolerance);
+  await tap('Transparency t');
+  await tap('Front faces f');
+  await v.shows(cx, cy, e.clockwise, e.tolerance);
+  await tap('Front faces f');
+  await tap('Projection p');
+  await v.shows(cx + 200, cy, e.black, 0);
+  await v.shows(cx + 150, cy, e.twoPasses, e.tolerance);
+  await tap('Projection p');
+  for (let i = 0; i < 3; ++i)
+    await tap('Zoom in z');
+  await v.shows(cx + 245, cy, e.frontOverRight, e.tolerance);
+  for (let i = 0; i < 3; ++i)
+    await tap('Zoom out x');
+  await v.shows(cx + 245, cy, e.black, 0);
+
+  await drag(v, [100, cy], [550, cy]);
+  await v.shows(cx, cy, e.leftOverRight, e.tolerance);
+  await tap('Reset the turn middle button');
+  await v.shows(cx, cy, e.twoPasses, e.tolerance);
+
+  await drag(v, [cx, cy], [cx + 50, cy + 20]);
+  await tap('Spin space');
+  const first = (await v.picture()).data;
+  let changed = false;
+  for (const end = Date.now() + 5000; !changed && Date.now() < end;)
+    changed = !first.equals((await v.picture()).data);
+  assert.ok(changed, 'the spin did not change the picture');
+  await tap('Spin space');
+
+  await tap('Quit q');
+  await v.page.getByText('The program ended with exit status 1.').waitFor();
+  assert.equal(await v.page.evaluate(() => document.activeElement.id), 'again');
+  await tap('Start it again');
+  await v.waitForHelp(e.help);
+  await v.shows(cx, cy, e.twoPasses, e.tolerance);
+}));
