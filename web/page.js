@@ -28,17 +28,16 @@ function fault(sentence) {
   byId('commands').hidden = true;
 }
 
-// The program, compiled as it arrives where the host says it is WebAssembly;
-// where the host gives it another type, from its bytes, which works as well.
-function compileProgram() {
+// The program's bytes, fetched once for every run. Each run compiles them in
+// its own frame: a module compiled here would make every call from the
+// program into the frame's GL emulation cross into another window, which
+// costs more than compiling 40 KiB. Bytes, not a streamed compile, so that a
+// host may give them any type.
+function fetchProgram() {
   return fetch(site.wasm).then((response) => {
     if (!response.ok)
       throw new Error(`${site.wasm}: HTTP ${response.status}`);
-    const type = response.headers.get('Content-Type') || '';
-    if (type.split(';')[0].trim() === 'application/wasm')
-      return WebAssembly.compileStreaming(response);
-    console.info(`The host serves the program as "${type}", not application/wasm; compiling it from its bytes.`);
-    return response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+    return response.arrayBuffer();
   });
 }
 
@@ -50,7 +49,7 @@ function fetchDemoFaces() {
   })).then((entries) => new Map(entries.filter(Boolean)));
 }
 
-let program = null;   // compiled once, for every run
+let program = null;   // the program's bytes
 let demoFaces = null;
 let ownFaces = new Map(); // faces made from the person's latest choice, by name
 
@@ -220,7 +219,7 @@ if (location.protocol === 'file:') {
         'must be served. In the folder that holds this page, run  python3 -m http.server 8080  and open ' +
         'http://127.0.0.1:8080/ (in the project: bash scripts/run-web.sh).');
 } else {
-  program = compileProgram();
+  program = fetchProgram();
   demoFaces = fetchDemoFaces();
   start();
 }

@@ -1,5 +1,5 @@
-// One run of the program, in its own frame. It takes the program compiled by
-// the page and the face images, which go into the program's working directory
+// One run of the program, in its own frame. It takes the program's bytes
+// fetched by the page and the face images, which go into the program's working directory
 // before main runs, and sends what the program prints to the page. Touch, the
 // page's buttons and Tab are handled here, before the toolkit sees them: the
 // program gets only the mouse events and key codes a mouse and a keyboard
@@ -134,10 +134,12 @@ var Module = {
     else
       host.stderr(line);
   },
-  // The page compiled the program once; each run only instantiates it.
+  // The page fetched the program's bytes; each run compiles its own copy
+  // here, so that the module belongs to this frame as its imports do.
   instantiateWasm(imports, done) {
     host.program()
-      .then((program) => WebAssembly.instantiate(program, imports).then((instance) => done(instance, program)))
+      .then((bytes) => WebAssembly.instantiate(new Uint8Array(bytes), imports))
+      .then(({ instance, module }) => done(instance, module))
       .catch((error) => host.failed(error));
     return {};
   },
@@ -150,8 +152,10 @@ var Module = {
   preRun: [() => {
     Module.addRunDependency('faces');
     host.faces().then((faces) => {
+      // The program only reads them, so the files may keep the page's bytes
+      // rather than copies.
       for (const [name, bytes] of faces)
-        Module.FS.writeFile(name, bytes);
+        Module.FS.writeFile(name, bytes, { canOwn: true });
       Module.removeRunDependency('faces');
     });
   }],

@@ -1,7 +1,8 @@
-// A person's own images through the page's file chooser: used by name, a
-// refused one reported by the viewer's own lines while the rest still show,
-// and a hostile header that must not make the page claim its memory.
-import { assertClean, openPage, useBrowser } from './harness.mjs';
+// A person's own images through the page's file chooser and by a drop: face
+// TGAs used by name, a refused one reported by the viewer's own lines while
+// the rest still show, a hostile header that must not make the page claim its
+// memory, and pictures made faces as make-faces.sh makes them.
+import { assertClean, encodePng, openPage, useBrowser } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -56,6 +57,81 @@ test('a 65535 x 65535 header on a 20-byte file is refused without the memory it 
     await viewer.page.keyboard.press('t');
     await viewer.page.keyboard.press('p');
     await viewer.shows(cx + 200, cy, shared.files.expect.black, 0);
+    assertClean(viewer);
+  } finally {
+    await viewer.close();
+  }
+});
+
+// A 128 x 64 picture: four quadrants in its middle square, red, green over
+// blue, white, between yellow side strips that a face must crop, not squash.
+const quadrants = encodePng(128, 64, (x, y) => x < 32 || x >= 96 ? [250, 250, 0, 255]
+  : y < 32 ? (x < 64 ? [250, 0, 0, 255] : [0, 250, 0, 255])
+  : (x < 64 ? [0, 0, 250, 255] : [250, 250, 250, 255]));
+const solid = (rgba) => encodePng(8, 8, () => rgba);
+const png = (name, buffer) => ({ name, mimeType: 'image/png', buffer });
+
+// The page with these files chosen, its list, and the program started on them.
+async function withChosen(files, body) {
+  const viewer = await openPage(shared.browser, shared.server.origin);
+  try {
+    await viewer.waitForHelp(shared.files.expect.help);
+    await viewer.choose(files);
+    await viewer.waitForHelp(shared.files.expect.help);
+    await viewer.focus();
+    await body(viewer, shared.files.expect, await viewer.page.locator('#chosen li').allTextContents());
+    assertClean(viewer);
+  } finally {
+    await viewer.close();
+  }
+}
+
+test('a PNG becomes an upright face at 0.6 of its opacity, its middle square cropped', () =>
+  withChosen([...shared.files.faces.slice(1).map((f) => named(path.basename(f), f)), png('quadrants.png', quadrants)], async (v, e, chosen) => {
+    assert.deepEqual(chosen.slice(5), ['quadrants.png: a picture, made face1.tga']);
+    assert.equal(await v.stderr(), '');
+    // With the winding switched only the front face is drawn, over black:
+    // each quadrant's colour times 0.6. The points lie where a squashed
+    // picture would show its yellow strips.
+    await v.page.keyboard.press('f');
+    await v.shows(170, 170, [150, 0, 0], e.tolerance);
+    await v.shows(470, 170, [0, 150, 0], e.tolerance);
+    await v.shows(170, 470, [0, 0, 150], e.tolerance);
+    await v.shows(470, 470, [150, 150, 150], e.tolerance);
+  }));
+
+test('pictures fill the faces no chosen TGA names, in turn; the list says which became which', () =>
+  withChosen([png('blue.png', solid([0, 0, 250, 255])), named('face1.tga', shared.files.faces[0]),
+    png('grey.png', solid([100, 100, 100, 255]))], async (v, e, chosen) => {
+    assert.deepEqual(chosen, [
+      'blue.png: a picture, made face2.tga, face4.tga and face6.tga',
+      'face1.tga: used as it is',
+      'grey.png: a picture, made face3.tga and face5.tga',
+    ]);
+    // The red test face over the blue picture on the back: the back's 250 x
+    // 0.6 = 150 of blue, then red at alpha 128 over it, 128 of red and
+    // 150 x (1 - 128/255) = 75 of blue.
+    await v.shows(320, 320, [128, 0, 75], e.tolerance);
+  }));
+
+test('a picture dropped on the page becomes every face', async () => {
+  const viewer = await openPage(shared.browser, shared.server.origin);
+  try {
+    await viewer.waitForHelp(shared.files.expect.help);
+    const bytes = [...solid([0, 0, 250, 255])];
+    const drop = await viewer.page.evaluateHandle((b) => {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array(b)], 'dropped.png', { type: 'image/png' }));
+      return data;
+    }, bytes);
+    await viewer.page.dispatchEvent('body', 'drop', { dataTransfer: drop });
+    await viewer.page.waitForFunction(() => document.querySelectorAll('#chosen li').length === 1);
+    assert.equal(await viewer.page.locator('#chosen').textContent(),
+      'dropped.png: a picture, made face1.tga, face2.tga, face3.tga, face4.tga, face5.tga and face6.tga');
+    await viewer.waitForHelp(shared.files.expect.help);
+    await viewer.focus();
+    await viewer.page.keyboard.press('f');
+    await viewer.shows(320, 320, [0, 0, 150], shared.files.expect.tolerance);
     assertClean(viewer);
   } finally {
     await viewer.close();

@@ -83,6 +83,54 @@ const cases = [
     assert.equal(await v.page.evaluate(() => window.scrollY), 0);
     await v.page.keyboard.press('Space');
   }],
+  ['keyboard alone: Tab into the viewer with its ring, keys at once, out and back, every button, quit',
+    async (v, e) => {
+      const ring = [255, 214, 10];
+      const focused = () => v.page.evaluate(() => {
+        const inner = document.getElementById('viewer').contentDocument.activeElement;
+        return document.activeElement.id === 'viewer' ? inner.id : document.activeElement.textContent;
+      });
+      // From the top of a fresh page, the first Tab reaches the viewer.
+      await v.page.evaluate(() => document.activeElement.blur());
+      await v.page.keyboard.press('Tab');
+      assert.equal(await focused(), 'canvas');
+      await v.shows(2, cy, ring, 8);
+      await v.page.keyboard.press('t');
+      await v.shows(cx, cy, e.front, e.tolerance);
+      await v.page.keyboard.press('t');
+      // Tab leaves the viewer for the buttons, in reading order; its ring goes.
+      const labels = ['Transparency t', 'Projection p', 'Front faces f', 'Zoom in z', 'Zoom out x', 'Spin space',
+        'Reset the turn middle button', 'Quit q'];
+      for (const label of labels) {
+        await v.page.keyboard.press('Tab');
+        assert.equal(await focused(), label);
+      }
+      await v.shows(2, cy, e.black, 0);
+      for (let i = 1; i < labels.length; ++i)
+        await v.page.keyboard.press('Shift+Tab');
+      assert.equal(await focused(), 'Transparency t');
+      await v.page.keyboard.press('Shift+Tab');
+      assert.equal(await focused(), 'canvas');
+      await v.page.keyboard.press('Tab');
+      // Enter and Space press a button.
+      await v.page.keyboard.press('Enter');
+      await v.shows(cx, cy, e.front, e.tolerance);
+      await v.page.keyboard.press('Space');
+      await v.shows(cx, cy, e.twoPasses, e.tolerance);
+      for (let i = 0; i < 7; ++i)
+        await v.page.keyboard.press('Tab');
+      assert.equal(await focused(), 'Quit q');
+      await v.page.keyboard.press('Enter');
+      // The sentence is in a live region, and Start it again has the focus.
+      const said = v.page.locator('[aria-live=polite]');
+      await said.getByText('The program ended with exit status 1.').waitFor();
+      assert.equal(await focused(), 'Start it again');
+      await v.page.keyboard.press('Enter');
+      await v.waitForHelp(e.help);
+      assert.equal(await said.textContent(), '');
+      await v.page.keyboard.press('p');
+      await v.shows(cx + 200, cy, e.black, 0);
+    }],
   ...[['Escape', 'Escape'], ['q', 'q'], ['Q', 'Shift+Q']].map(([name, key]) => [
     `quit key ${name} ends with exit status 1, and it starts again`, async (v, e) => {
       // A click on the canvas gives it the keyboard.

@@ -1,0 +1,64 @@
+// What the page says where it cannot run as it should, on the hosts and
+// browsers people have: a browser without WebGL, the page opened from disk,
+// and a host that serves the program with another type than
+// application/wasm. A sentence each, never an uncaught error.
+import { assertClean, fixtures, launch, openPage, serve } from './harness.mjs';
+
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+
+const files = fixtures();
+after(() => files.remove());
+
+test('without WebGL the page says so and what to do', async () => {
+  const server = await serve();
+  const browser = await launch(['--disable-webgl', '--disable-3d-apis']);
+  try {
+    const viewer = await openPage(browser, server.origin);
+    const fault = viewer.page.locator('#fault');
+    await fault.waitFor();
+    assert.equal(await fault.textContent(), 'This browser has no WebGL, which the viewer draws with. Turn on ' +
+      'hardware acceleration in the browser\'s settings, or try another browser.');
+    assert.ok(await viewer.page.locator('#viewer').isHidden());
+    assert.equal(await viewer.stderr(), '');
+    assertClean(viewer);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+});
+
+let browser;
+before(async () => { browser = await launch(); });
+after(() => browser.close());
+
+test('opened from disk, the page says the folder must be served, and how', async () => {
+  const url = pathToFileURL(process.env.ORVALIS_WEB_SITE + '/index.html').href;
+  const viewer = await openPage(browser, 'file://', { url });
+  try {
+    const fault = viewer.page.locator('#fault');
+    await fault.waitFor();
+    assert.match(await fault.textContent(), /the folder must be served\. .*python3 -m http\.server 8080/);
+    assert.deepEqual(viewer.problems, []);
+  } finally {
+    await viewer.close();
+  }
+});
+
+test('a host that serves the program as application/octet-stream: it runs, stderr holds only its own lines',
+  async () => {
+    const server = await serve({ wasmType: 'application/octet-stream' });
+    try {
+      const viewer = await openPage(browser, server.origin);
+      await viewer.waitForHelp(files.expect.help);
+      await viewer.choose(files.faces);
+      await viewer.waitForHelp(files.expect.help);
+      assert.equal(await viewer.stderr(), '');
+      await viewer.shows(320, 320, files.expect.twoPasses, files.expect.tolerance);
+      assertClean(viewer);
+      await viewer.close();
+    } finally {
+      server.close();
+    }
+  });
