@@ -83,13 +83,13 @@ def main(source, site, readme_path, viewer_text_path, picture_face_path):
         "faceSide": side,
         "faceOpacity": opacity,
         "wasm": versioned(site, "orvalis-demo.wasm"),
-        "viewer": versioned(site, "viewer.html"),
     }
     write(f"{site}/page.js", read(f"{source}/page.js").replace("@SITE@", json.dumps(config)))
     page = (read(f"{source}/index.html")
             .replace("@TITLE@", html.escape(title))
             .replace("@CONTROLS@", controls_table(readme))
             .replace("@TWO_PASSES@", "\n".join(paragraphs(section(readme, "What the two passes do"))))
+            .replace("@VIEWER_HTML@", versioned(site, "viewer.html"))
             .replace("@FACE_SIDE@", str(side))
             .replace("@FACE_OPACITY@", f"{opacity:g}")
             .replace("@PAGE_JS@", versioned(site, "page.js")))

@@ -25,6 +25,7 @@ function fault(sentence) {
   box.textContent = sentence;
   box.hidden = false;
   byId('viewer').hidden = true;
+  byId('viewer').removeAttribute('src');
   byId('commands').hidden = true;
 }
 
@@ -79,6 +80,7 @@ window.orvalisPage = {
   drop: (files) => useFiles(files),
 };
 
+// A fresh run in a fresh frame. The first run's frame comes with the page.
 function start() {
   stdout.textContent = '';
   stderr.textContent = '';
@@ -86,9 +88,7 @@ function start() {
   again.hidden = true;
   commands.forEach((button) => { button.disabled = false; });
   const old = byId('viewer');
-  const frame = old.cloneNode(false);
-  frame.src = site.viewer;
-  old.replaceWith(frame);
+  old.replaceWith(old.cloneNode(false));
 }
 
 again.addEventListener('click', () => {
@@ -221,5 +221,5 @@ if (location.protocol === 'file:') {
 } else {
   program = fetchProgram();
   demoFaces = fetchDemoFaces();
-  start();
+  byId('viewer').contentWindow.orvalisPageReady?.();
 }

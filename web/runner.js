@@ -6,7 +6,17 @@
 // would give it.
 'use strict';
 
-const host = window.parent.orvalisPage;
+// The page, once its script has run: the first run's frame starts loading
+// with the page, so this script may come first. Opened from disk, a frame
+// may not reach the page at all, and the program never starts.
+let host = null;
+const hostReady = new Promise((resolve) => {
+  if (location.protocol === 'file:')
+    return;
+  window.orvalisPageReady = () => resolve(host = window.parent.orvalisPage);
+  if (window.parent.orvalisPage)
+    window.orvalisPageReady();
+});
 const canvas = document.getElementById('canvas');
 
 // The right button turns the cube before the first release; no menu.
@@ -137,7 +147,7 @@ var Module = {
   // The page fetched the program's bytes; each run compiles its own copy
   // here, so that the module belongs to this frame as its imports do.
   instantiateWasm(imports, done) {
-    host.program()
+    hostReady.then(() => host.program())
       .then((bytes) => WebAssembly.instantiate(new Uint8Array(bytes), imports))
       .then(({ instance, module }) => done(instance, module))
       .catch((error) => host.failed(error));
@@ -151,10 +161,10 @@ var Module = {
   // main waits for the face images, which the page may still be fetching.
   preRun: [() => {
     Module.addRunDependency('faces');
-    host.faces().then((faces) => {
+    hostReady.then(() => host.faces()).then((files) => {
       // The program only reads them, so the files may keep the page's bytes
       // rather than copies.
-      for (const [name, bytes] of faces)
+      for (const [name, bytes] of files)
         Module.FS.writeFile(name, bytes, { canOwn: true });
       Module.removeRunDependency('faces');
     });
