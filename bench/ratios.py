@@ -52,13 +52,14 @@ def main(folder):
         native_frame = frame["BM_Display/1/real_time"] / 20 / 1e6
         kib = web["transfer_bytes"] / 1024
         rows.append(("web page, transfer without the face images", f"{kib:.1f} KiB",
-                     f"{kib / 512:.2f} x the 512 KiB target", ""))
+                     f"{kib / 256:.2f} x the 256 KiB budget", ""))
         rows.append(("web page, navigation to first frame", f"{web['first_frame_ms']:.0f} ms",
-                     f"{web['first_frame_ms'] / startup['demo_ms']:.1f} x native start-up",
-                     f"native {startup['demo_ms']:.1f} ms, same run; median of {web['rounds']} pages"))
+                     f"{web['first_frame_ms'] / web['floor_first_frame_ms']:.2f} x floor page",
+                     f"floor {web['floor_first_frame_ms']:.0f} ms, alternating fresh pages, median of "
+                     f"{web['rounds']}; native start-up {startup['demo_ms']:.1f} ms"))
         rows.append(("web page, frame while spinning", f"{web['frame_ms']:.2f} ms",
-                     f"{web['frame_ms'] / native_frame:.2f} x native display()",
-                     f"native two passes {native_frame:.3f} ms, same run"))
+                     f"{web['frame_ms'] / web['floor_frame_ms']:.2f} x floor page",
+                     f"floor {web['floor_frame_ms']:.2f} ms; native two passes {native_frame:.3f} ms, same run"))
 
     print(f"Machine: {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz; "
           f"date {context.get('date')}")

@@ -23,12 +23,6 @@ if [ $# -lt 2 ] || [ $# -gt 7 ]; then
 fi
 dir=$1
 shift
-for picture in "$@"; do
-  if [ ! -f "$picture" ] || [ ! -r "$picture" ]; then
-    echo "make-faces: cannot read $picture" >&2
-    exit 1
-  fi
-done
 opacity=${ORVALIS_FACE_OPACITY:-$PICTURE_FACE_OPACITY}
 side=$PICTURE_FACE_SIDE
 
@@ -43,28 +37,40 @@ frame() {
 }
 
 # Every picture is read once before any face is written, so that a file that
-# is no picture leaves DIR as it was.
+# is no picture leaves DIR as it was; its middle square's side is kept.
+squares=()
 for picture in "$@"; do
-  if [ ! -s "$picture" ]; then
-    echo "make-faces: $picture is empty, not a picture" >&2
+  why=""
+  if [ ! -e "$picture" ]; then
+    why="does not exist"
+  elif [ ! -f "$picture" ]; then
+    why="is not a file"
+  elif [ ! -r "$picture" ]; then
+    why="may not be read"
+  elif [ ! -s "$picture" ]; then
+    why="is empty, not a picture"
+  elif ! size=$(identify -format '%w %h' "$(frame "$picture")" 2>/dev/null); then
+    why="is not a picture ImageMagick can read"
+  fi
+  if [ -n "$why" ]; then
+    echo "make-faces: $picture $why" >&2
     exit 1
   fi
-  if ! identify "$(frame "$picture")" >/dev/null 2>&1; then
-    echo "make-faces: $picture is not a picture ImageMagick can read" >&2
-    exit 1
-  fi
+  read -r width height <<<"$size"
+  squares+=($((width < height ? width : height)))
 done
 mkdir -p "$dir"
 
 pictures=("$@")
 for face in 1 2 3 4 5 6; do
-  picture=${pictures[$(((face - 1) % ${#pictures[@]}))]}
-  # The middle square: scaled until its shorter side fits, the longer cut to
-  # match. ImageMagick writes the top row first whatever it is told, so the
-  # picture is flipped and the header says bottom row first, as the viewer
-  # draws it.
-  convert "$(frame "$picture")" -resize "${side}x${side}^" -gravity center -extent "${side}x${side}" \
-    -alpha set -channel A -evaluate multiply "$opacity" +channel \
+  n=$(((face - 1) % ${#pictures[@]}))
+  square=${squares[$n]}
+  # The middle square, cut before it is scaled so that nothing beside it
+  # bleeds into its edges. ImageMagick writes the top row first whatever it
+  # is told, so the picture is flipped and the header says bottom row first,
+  # as the viewer draws it.
+  convert "$(frame "${pictures[$n]}")" -gravity center -crop "${square}x${square}+0+0" +repage \
+    -resize "${side}x${side}!" -alpha set -channel A -evaluate multiply "$opacity" +channel \
     -flip -orient BottomLeft -type TrueColorAlpha -depth 8 -compress None "$dir/face$face.tga"
-  echo "$dir/face$face.tga from $picture"
+  echo "$dir/face$face.tga from ${pictures[$n]}"
 done

@@ -8,6 +8,7 @@
 #                    with the winding switched ('f'), each captioned
 #   demo/web-page.png  the web page with the same turn, taken by the browser
 #                    tests' headless Chromium
+#   demo/web-phone.png the page on a phone, turned by a finger
 # Installs what it needs (the virtual display, xdotool, ImageMagick for the
 # strip) when it is missing.
 set -euo pipefail
@@ -52,5 +53,7 @@ montage -font DejaVu-Sans -background white -fill black -pointsize 15 -geometry 
   -strip "$out/strip.png"
 bash scripts/run-web.sh --build-only >/dev/null
 (cd web && npm ci --no-audit --no-fund --loglevel=error)
-ORVALIS_WEB_SITE="$(pwd)/${ORVALIS_WEB_BUILD_DIR:-build-web}/site" node web/tests/picture.mjs "$out/web-page.png"
-echo "Wrote $out/turned.png, $out/strip.png and $out/web-page.png"
+export ORVALIS_WEB_SITE="$(pwd)/${ORVALIS_WEB_BUILD_DIR:-build-web}/site"
+node web/tests/picture.mjs "$out/web-page.png"
+node web/tests/picture.mjs "$out/web-phone.png" phone
+echo "Wrote $out/turned.png, $out/strip.png, $out/web-page.png and $out/web-phone.png"

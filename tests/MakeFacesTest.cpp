@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -60,6 +66,74 @@ TEST(MakeFaces, PicturesBecomeUprightTranslucentFaces) {
             EXPECT_GT(top[2], 200);
             EXPECT_NEAR(top[3], 153, 2);
         }
+    }
+}
+
+// The bytes of a file.
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The B, G, R, A bytes of the pixel at column x of stored row `row` of a
+// 256 x 256, 32-bit file with an 18-byte header.
+std::string pixel(const std::string& file, int x, int row) {
+    return file.substr(18 + (static_cast<std::size_t>(row) * 256 + x) * 4, 4);
+}
+
+TEST(MakeFaces, APictureThatIsNotSquareIsCroppedToItsMiddleSquare) {
+    // 128 x 64: yellow strips 32 wide left and right of a middle square whose
+    // quadrants are red, green (top), blue, white (bottom).
+    const std::string dir = scratchSubdir("wide");
+    const std::string wide = dir + "/wide.png";
+    ASSERT_EQ(runCommand({"convert", "-size", "128x64", "xc:rgb(250,250,0)",
+                          "-fill", "rgb(250,0,0)", "-draw", "rectangle 32,0 63,31",
+                          "-fill", "rgb(0,250,0)", "-draw", "rectangle 64,0 95,31",
+                          "-fill", "rgb(0,0,250)", "-draw", "rectangle 32,32 63,63",
+                          "-fill", "rgb(250,250,250)", "-draw", "rectangle 64,32 95,63", wide}),
+              0);
+    ASSERT_EQ(runCommand({"bash", ORVALIS_MAKE_FACES, dir + "/faces", wide}), 0);
+    const std::string face = contents(dir + "/faces/face1.tga");
+    ASSERT_EQ(face.size(), 18u + 256 * 256 * 4);
+    // Uncompressed true-colour, 256 x 256, 32 bits, 8 alpha bits, bottom row first.
+    EXPECT_EQ(face.substr(0, 18), std::string("\0\0\2\0\0\0\0\0\0\0\0\0\0\1\0\1\x20\x08", 18));
+    // Stored rows from the bottom: blue and white first, red and green last,
+    // each at 0.6 of its opacity (153); no yellow at the left and right edges.
+    EXPECT_EQ(pixel(face, 40, 40), std::string("\xfa\0\0\x99", 4));         // blue
+    EXPECT_EQ(pixel(face, 215, 40), std::string("\xfa\xfa\xfa\x99", 4));    // white
+    EXPECT_EQ(pixel(face, 40, 215), std::string("\0\0\xfa\x99", 4));        // red
+    EXPECT_EQ(pixel(face, 215, 215), std::string("\0\xfa\0\x99", 4));       // green
+    EXPECT_EQ(pixel(face, 0, 215), std::string("\0\0\xfa\x99", 4));
+    EXPECT_EQ(pixel(face, 255, 40), std::string("\xfa\xfa\xfa\x99", 4));
+}
+
+TEST(MakeFaces, AFileThatIsNoPictureStopsItBeforeAnythingIsWritten) {
+    const std::string dir = scratchSubdir("nopicture");
+    const std::string good = dir + "/good.png", text = dir + "/notes.txt", empty = dir + "/empty.png";
+    ASSERT_EQ(runCommand({"convert", "-size", "8x8", "xc:red", good}), 0);
+    ASSERT_TRUE(writeFile(text, Bytes{'n', 'o', 't', 'e', 's', '\n'}));
+    ASSERT_TRUE(writeFile(empty, Bytes{}));
+    const struct {
+        std::string file, line;
+    } cases[] = {
+        {text, "make-faces: " + text + " is not a picture ImageMagick can read\n"},
+        {empty, "make-faces: " + empty + " is empty, not a picture\n"},
+        {dir + "/missing.png", "make-faces: " + dir + "/missing.png does not exist\n"},
+        {dir, "make-faces: " + dir + " is not a file\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string faces = dir + "/faces";
+        // The good picture first: nothing of it may be written either.
+        const ChildResult r = runInChild([&] {
+            const std::string command = "bash '" ORVALIS_MAKE_FACES "' '" + faces + "' '" + good + "' '" + c.file +
+                                        "' 2>&1";
+            const int status = std::system(command.c_str());
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        });
+        EXPECT_EQ(r.exitStatus, 1) << c.file;
+        EXPECT_EQ(r.output, c.line);
+        struct stat st;
+        EXPECT_NE(stat(faces.c_str(), &st), 0) << "the faces folder was made for " << c.file;
     }
 }
 

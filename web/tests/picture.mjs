@@ -1,20 +1,34 @@
-// node web/tests/picture.mjs OUT.png: the README's picture of the web page,
-// taken by the tests' browser: the page with the demo's own images, the cube
-// turned by a real drag as in the native pictures.
-import { launch, openPage, serve } from './harness.mjs';
+// node web/tests/picture.mjs OUT.png [phone]: a README picture of the web
+// page, taken by the tests' browser, with the demo's own images and the cube
+// turned by a real drag as in the native pictures. With "phone", the page on
+// a 412 CSS px phone (Playwright's Pixel 7, touch on), turned by a finger,
+// from the top to the buttons; else on a desktop, down to standard output.
+import { launch, openPage, serve, touch } from './harness.mjs';
 
-const out = process.argv[2];
+import { devices } from 'playwright-core';
+
+const [out, kind] = process.argv.slice(2);
+const phone = kind === 'phone';
 const server = await serve();
 const browser = await launch();
-const viewer = await openPage(browser, server.origin);
+const viewer = await openPage(browser, server.origin,
+  { device: phone ? devices['Pixel 7'] : { viewport: { width: 720, height: 1200 } } });
 await viewer.page.waitForFunction(() => document.getElementById('stdout').textContent.includes('\n'));
-const { x, y } = await viewer.origin();
-await viewer.page.mouse.move(x + 320, y + 320);
-await viewer.page.mouse.down();
-await viewer.page.mouse.move(x + 470, y + 495);
-await viewer.page.mouse.up();
+// 150 of the program's pixels right and 175 down, as in the native pictures.
+const from = await viewer.at(320, 320), to = await viewer.at(470, 495);
+if (phone) {
+  await touch(viewer.page, 'touchStart', [from]);
+  for (let i = 1; i <= 10; ++i)
+    await touch(viewer.page, 'touchMove', [{ x: from.x + (to.x - from.x) * i / 10, y: from.y + (to.y - from.y) * i / 10 }]);
+  await touch(viewer.page, 'touchEnd', []);
+} else {
+  await viewer.page.mouse.move(from.x, from.y);
+  await viewer.page.mouse.down();
+  await viewer.page.mouse.move(to.x, to.y);
+  await viewer.page.mouse.up();
+}
 await viewer.page.waitForTimeout(500);
-const stdout = await viewer.page.locator('#stdout').boundingBox();
-await viewer.page.screenshot({ path: out, clip: { x: 0, y: 0, width: 700, height: stdout.y + stdout.height + 16 } });
+const last = await viewer.page.locator(phone ? '#commands' : '#stdout').boundingBox();
+await viewer.page.screenshot({ path: out, scale: 'css', clip: { x: 0, y: 0, width: viewer.page.viewportSize().width, height: last.y + last.height + 16 } });
 await browser.close();
 server.close();
