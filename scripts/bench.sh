@@ -5,9 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
+[ $# -eq 0 ] || usage "bash scripts/bench.sh"
 
-ensure_packages cmake g++ freeglut3-dev libglu1-mesa-dev libbenchmark-dev libstb-dev pkg-config \
-  xvfb xauth python3
+ensure_packages "${build_packages[@]}" "${bench_packages[@]}" "${display_packages[@]}"
 build=${ORVALIS_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
@@ -31,7 +31,7 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" bash -c '
     "$1/bench/bare-window" "${4:-21}" >"$3/startup.json"
 ' bench "$build" "$rounds" "$results" "${ORVALIS_BENCH_STARTUP_PAIRS:-21}" "$images"
 echo "The web page, in headless Chromium..."
-ensure_packages emscripten node-acorn chromium
+ensure_packages "${web_packages[@]}" "${browser_packages[@]}"
 bash scripts/run-web.sh --build-only >/dev/null
 (cd web && npm ci --no-audit --no-fund --loglevel=error)
 ORVALIS_WEB_SITE="$(pwd)/${ORVALIS_WEB_BUILD_DIR:-build-web}/site" node web/tests/measure.mjs >"$results/web.json"

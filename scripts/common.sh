@@ -1,10 +1,80 @@
 # Sourced by the scripts.
 
+# What the scripts need, by Debian package, in one place.
+build_packages=(cmake g++ freeglut3-dev libglu1-mesa-dev)            # the viewer
+display_packages=(xvfb xauth)                                          # a virtual display
+shot_packages=(libpng-dev)                                             # the screenshot tool
+test_packages=(libgtest-dev xdotool imagemagick)                       # the suite, beyond the above
+web_packages=(emscripten node-acorn python3)                           # the web build
+browser_packages=(chromium)                                            # the browser tests
+bench_packages=(libbenchmark-dev libstb-dev pkg-config python3)        # the benchmarks
+
+# The names of a Debian package on Fedora, Arch and macOS (Homebrew), for the
+# message where the scripts cannot install it themselves.
+other_names() {
+  case $1 in
+    cmake) echo "cmake; cmake; cmake" ;;
+    g++) echo "gcc-c++; gcc; the Xcode command line tools (xcode-select --install)" ;;
+    freeglut3-dev) echo "freeglut-devel; freeglut; freeglut" ;;
+    libglu1-mesa-dev) echo "mesa-libGLU-devel; glu; mesa-glu" ;;
+    libgtest-dev) echo "gtest-devel; gtest; googletest" ;;
+    libpng-dev) echo "libpng-devel; libpng; libpng" ;;
+    xvfb) echo "xorg-x11-server-Xvfb; xorg-server-xvfb; (none: use XQuartz)" ;;
+    xauth) echo "xorg-x11-xauth; xorg-xauth; (none: use XQuartz)" ;;
+    xdotool) echo "xdotool; xdotool; xdotool" ;;
+    imagemagick) echo "ImageMagick; imagemagick; imagemagick" ;;
+    emscripten) echo "emscripten; emscripten; emscripten" ;;
+    python3) echo "python3; python; python" ;;
+    chromium) echo "chromium; chromium; chromium (cask)" ;;
+    *) echo "its counterpart there" ;;
+  esac
+}
+
+# Whether what a Debian package brings is here, found without the package
+# manager: the tool on the PATH, or the header through the compiler.
+present() {
+  local header=""
+  case $1 in
+    g++) command -v c++ >/dev/null || command -v g++ >/dev/null || command -v clang++ >/dev/null; return ;;
+    freeglut3-dev) header=GL/freeglut.h ;;
+    libglu1-mesa-dev) header=GL/glu.h ;;
+    libgtest-dev) header=gtest/gtest.h ;;
+    libpng-dev) header=png.h ;;
+    libbenchmark-dev) header=benchmark/benchmark.h ;;
+    libstb-dev) header=stb/stb_image.h ;;
+    xvfb) command -v xvfb-run >/dev/null; return ;;
+    imagemagick) command -v convert >/dev/null && command -v identify >/dev/null; return ;;
+    emscripten) command -v emcc >/dev/null; return ;;
+    node-acorn | fonts-dejavu-core | libclang-rt-*) return 0 ;; # found, or missed, by the tools that use them
+    *) command -v "$1" >/dev/null; return ;;
+  esac
+  local cxx
+  cxx=$(command -v c++ || command -v g++ || command -v clang++) || return 1
+  echo "#include <$header>" | "$cxx" -E -x c++ - -I/opt/homebrew/include -I/usr/local/include >/dev/null 2>&1 ||
+    { command -v pkg-config >/dev/null && pkg-config --exists "${header%%/*}" 2>/dev/null; }
+}
+
 # Installs the Debian packages named that are not yet installed, running
 # apt-get update first, and only when something is missing; sudo only then,
-# and only when not already root.
+# and only when not already root. Where there is no apt-get or dpkg-query,
+# checks for what the packages bring, goes on when all is there, and else
+# stops with what is missing and its names on the other systems.
 ensure_packages() {
   local missing=() pkg
+  if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
+    for pkg in "$@"; do
+      present "$pkg" || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    {
+      echo "This needs what these packages bring, and it is not here:"
+      for pkg in "${missing[@]}"; do
+        echo "  Debian/Ubuntu: $pkg; Fedora, Arch, Homebrew: $(other_names "$pkg")"
+      done
+      echo "Install them with the system's package manager and run this again."
+    } >&2
+    exit 1
+  fi
   for pkg in "$@"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
   done
@@ -16,8 +86,20 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# The sanitizer and fuzzer runtime's package for the clang that is installed.
+clang_runtime_package() {
+  echo "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
+}
+
 # The value of a CMake cache variable in a configured build folder, so that
 # the scripts take paths from the build rather than repeating them.
 cmake_cache_value() {
   sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+}
+
+# Stops a script with its usage line when it was given an argument it does
+# not take: usage TEXT.
+usage() {
+  echo "usage: $1" >&2
+  exit 2
 }

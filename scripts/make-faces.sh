@@ -17,9 +17,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
 . "$here/../tools/picture-face.env"
 
-if [ $# -lt 2 ] || [ $# -gt 7 ]; then
-  echo "usage: bash scripts/make-faces.sh DIR PICTURE... (one to six pictures)" >&2
-  exit 2
+if [ $# -lt 2 ] || [ $# -gt 7 ] || [ "${1#-}" != "$1" ]; then
+  usage "bash scripts/make-faces.sh DIR PICTURE... (one to six pictures)"
 fi
 dir=$1
 shift

@@ -14,9 +14,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
+[ $# -eq 0 ] || usage "bash scripts/make-pictures.sh"
 
-ensure_packages cmake g++ freeglut3-dev libglu1-mesa-dev libpng-dev xvfb xauth xdotool imagemagick fonts-dejavu-core \
-  emscripten node-acorn chromium
+ensure_packages "${build_packages[@]}" "${shot_packages[@]}" "${display_packages[@]}" "${test_packages[@]}" \
+  fonts-dejavu-core "${web_packages[@]}" "${browser_packages[@]}"
 build=${ORVALIS_BUILD_DIR:-build}
 cmake -S . -B "$build" -DORVALIS_TOOLS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target orvalis-demo demo_images window-shot >/dev/null

@@ -8,19 +8,18 @@
 # screenshot of its window, ends it and exits 0. Otherwise exits with the
 # viewer's own status (1 after a quit key, 0 when its window is closed).
 set -euo pipefail
-if [ $# -gt 1 ]; then
-  echo "usage: bash scripts/run-demo.sh [DIR]" >&2
-  exit 2
-fi
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/common.sh"
+case "${1:-}" in -*) usage "bash scripts/run-demo.sh [DIR]" ;; esac
+[ $# -le 1 ] || usage "bash scripts/run-demo.sh [DIR]"
 images=""
 if [ $# -eq 1 ]; then
   [ -d "$1" ] || { echo "run-demo: $1 is not a folder" >&2; exit 2; }
   images=$(cd "$1" && pwd)
 fi
-cd "$(dirname "$0")/.."
-. scripts/common.sh
+cd "$here/.."
 
-ensure_packages cmake g++ freeglut3-dev libglu1-mesa-dev
+ensure_packages "${build_packages[@]}"
 build=${ORVALIS_BUILD_DIR:-build}
 [ -x "$build/viewer/orvalis-demo" ] || echo "Building the viewer in $build/ (the first time takes about 30 s)..."
 cmake -S . -B "$build" >/dev/null
@@ -43,7 +42,7 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 echo "No display could be opened, so the demo runs on a virtual display and a screenshot is saved instead."
-ensure_packages xvfb xauth libpng-dev
+ensure_packages "${display_packages[@]}" "${shot_packages[@]}"
 echo "Building the screenshot tool..."
 cmake -S . -B "$build" -DORVALIS_TOOLS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target window-shot >/dev/null

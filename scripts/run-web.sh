@@ -12,13 +12,13 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 build_only=0
-case "${1:-}" in
+case "$*" in
   "") ;;
   --build-only) build_only=1 ;;
-  *) echo "usage: bash scripts/run-web.sh [--build-only]" >&2; exit 2 ;;
+  *) usage "bash scripts/run-web.sh [--build-only]" ;;
 esac
 
-ensure_packages cmake g++ emscripten node-acorn python3
+ensure_packages cmake g++ "${web_packages[@]}"
 build=${ORVALIS_WEB_BUILD_DIR:-build-web}
 echo "Building the web page in $build/ ..."
 emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null

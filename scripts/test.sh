@@ -21,11 +21,17 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 quick=0
-[ "${1:-}" = "--quick" ] && quick=1
+case "$*" in
+  "") ;;
+  --quick) quick=1 ;;
+  *) usage "bash scripts/test.sh [--quick]" ;;
+esac
 
-packages=(cmake g++ libgtest-dev freeglut3-dev libglu1-mesa-dev libpng-dev xvfb xauth xdotool imagemagick)
-[ "$quick" -eq 1 ] || packages+=(clang libclang-rt-14-dev emscripten node-acorn chromium)
-ensure_packages "${packages[@]}"
+ensure_packages "${build_packages[@]}" "${display_packages[@]}" "${shot_packages[@]}" "${test_packages[@]}"
+if [ "$quick" -eq 0 ]; then
+  ensure_packages clang "${web_packages[@]}" "${browser_packages[@]}"
+  ensure_packages "$(clang_runtime_package)"
+fi
 
 # -noreset: the tests come and go in parallel, and a server that resets each
 # time its last client leaves can refuse the next one while it does.
@@ -33,10 +39,29 @@ on_virtual_display() {
   xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$@"
 }
 
-# CTest's own summary line of a run whose output is in $1: "N passed of M".
+# The counts of a CTest run from its JUnit file $1: "N passed of M", and for
+# each test that did not run its name and the reason it gave.
 ctest_counts() {
-  sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$1" |
-    { read -r failed total && echo "$((total - failed)) passed of $total"; }
+  python3 - "$1" <<'EOF'
+import sys
+import xml.etree.ElementTree as ET
+
+passed = failed = 0
+left_out = []
+for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
+    if case.find("skipped") is not None or case.get("status") in ("notrun", "disabled"):
+        lines = (case.findtext("system-out") or "").splitlines()
+        reason = next((lines[i + 1].strip() for i, line in enumerate(lines[:-1]) if line.endswith(": Skipped")), "")
+        left_out.append(case.get("name") + (f" ({reason})" if reason else ""))
+    elif case.find("failure") is not None or case.find("error") is not None:
+        failed += 1
+    else:
+        passed += 1
+text = f"{passed} passed of {passed + failed}"
+if left_out:
+    text += f", {len(left_out)} left out: " + "; ".join(left_out)
+print(text)
+EOF
 }
 
 summary=""
@@ -51,9 +76,9 @@ build=${ORVALIS_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_WERROR=ON -DORVALIS_TESTS=ON
 cmake --build "$build" -j"$(nproc)"
 build=$(cd "$build" && pwd)
-on_virtual_display ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 |
-  tee "$build/ctest.log"
-add_summary "test suite $(ctest_counts "$build/ctest.log")"
+on_virtual_display ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 \
+  --output-junit "$build/ctest.xml" | tee "$build/ctest.log"
+add_summary "test suite $(ctest_counts "$build/ctest.xml")"
 if [ "$quick" -eq 1 ]; then
   finish
   exit 0
@@ -71,8 +96,9 @@ on_virtual_display env \
   ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
   LSAN_OPTIONS="suppressions=$supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$sanitize" --output-on-failure -j"$(nproc)" --timeout 600 | tee "$sanitize/ctest.log"
-add_summary "under sanitizers $(ctest_counts "$sanitize/ctest.log")"
+  ctest --test-dir "$sanitize" --output-on-failure -j"$(nproc)" --timeout 600 --output-junit "$sanitize/ctest.xml" |
+  tee "$sanitize/ctest.log"
+add_summary "under sanitizers $(ctest_counts "$sanitize/ctest.xml")"
 
 echo "== Fuzzing the loader for ${ORVALIS_FUZZ_SECONDS:-60} s"
 seeds=$sanitize/fuzz-seeds

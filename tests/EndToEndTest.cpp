@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -82,12 +83,22 @@ TEST(EndToEnd, KeysAndMouseDriveThePicture) {
 
     // A small turn, then the spin: the picture keeps changing by itself.
     ASSERT_EQ(demo.xdotool({"mousedown", "1", "mousemove", "--window", id, "370", "340", "mouseup", "1"}), 0);
+    // The turn drawn and the picture still: then the spin must move it.
+    WindowShot before = grabWindow(demo.display(), demo.window());
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        WindowShot now = grabWindow(demo.display(), demo.window());
+        if (now.rgb == before.rgb)
+            break;
+        before = std::move(now);
+    }
     demo.key("space");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const WindowShot before = grabWindow(demo.display(), demo.window());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const WindowShot after = grabWindow(demo.display(), demo.window());
-    EXPECT_NE(before.rgb, after.rgb);
+    bool changed = false;
+    for (int i = 0; i < 100 && !changed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        changed = grabWindow(demo.display(), demo.window()).rgb != before.rgb;
+    }
+    EXPECT_TRUE(changed) << "the spin did not change the picture in 5 s";
     demo.key("space");
 
     demo.key("q");
@@ -139,11 +150,17 @@ struct ReasonCase {
 
 void write(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(writeFile(path, bytes)); }
 
+// A file that opens with a format's signature, then 64 bytes of nothing.
+Bytes picture(Bytes signature) {
+    signature.resize(signature.size() + 64, 0);
+    return signature;
+}
+
 std::vector<ReasonCase> reasonCases() {
     const Bytes good = tgaSolid(4, 4, 32, 0, 0, 255, kFaceAlpha);
     return {
         {"Missing", [](const std::string& f) { std::remove(f.c_str()); }, true,
-         {"face2.tga: not found (No such file or directory)", "put it in the folder the viewer starts in"}},
+         {"face2.tga: not found (No such file or directory)", "put it in @DIR@, the folder the viewer starts in"}},
         {"OtherCase",
          [](const std::string& f) { std::rename(f.c_str(), (f.substr(0, f.size() - 9) + "Face2.TGA").c_str()); },
          true, {"face2.tga: not found, but Face2.TGA is there", "case-sensitive", "rename it to face2.tga"}},
@@ -167,6 +184,18 @@ std::vector<ReasonCase> reasonCases() {
          {"face2.tga: is 10 bytes long, shorter than the 18-byte TGA header"}},
         {"CutShort", [good](const std::string& f) { write(f, truncated(good, 50)); }, true,
          {"face2.tga: is 50 bytes long, but its header promises 82 (4 x 4 pixels at 32 bits)"}},
+        // Pictures of other formats saved under the face's name, by the first
+        // bytes of their format.
+        {"Png", [](const std::string& f) { write(f, picture({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'})); }, true,
+         {"face2.tga: is a PNG picture, not a TGA image", "bash scripts/make-faces.sh DIR face2.tga"}},
+        {"Jpeg", [](const std::string& f) { write(f, picture({0xff, 0xd8, 0xff, 0xe0})); }, true,
+         {"face2.tga: is a JPEG picture, not a TGA image", "reads only uncompressed TGA"}},
+        {"Gif", [](const std::string& f) { write(f, picture({'G', 'I', 'F', '8', '9', 'a'})); }, true,
+         {"face2.tga: is a GIF picture, not a TGA image"}},
+        {"WebP", [](const std::string& f) { write(f, picture({'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'})); },
+         true, {"face2.tga: is a WebP picture, not a TGA image"}},
+        {"Bmp", [](const std::string& f) { write(f, picture({'B', 'M'})); }, true,
+         {"face2.tga: is a BMP picture, not a TGA image"}},
         {"TopRowFirst",
          [](const std::string& f) {
              write(f, tgaFile(tgaHeader(2, 1, 1, 32, 0, 0, kTgaTopRowFirst | 8), {255, 0, 0, kFaceAlpha}));
@@ -186,8 +215,11 @@ TEST_P(Reasons, OneLineWithCauseAndFix) {
     const std::string line = demo.errors();
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line.find('\n'), line.size() - 1) << line; // one line
-    for (const std::string& part : c.says)
+    for (std::string part : c.says) {
+        if (const std::size_t at = part.find("@DIR@"); at != std::string::npos)
+            part.replace(at, 5, dir);
         EXPECT_NE(line.find(part), std::string::npos) << "\"" << part << "\" not in: " << line;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, Reasons, ::testing::ValuesIn(reasonCases()),

@@ -99,9 +99,10 @@ TEST_F(Render, ImageDepthDecidesColourAndAlpha) {
     EXPECT_TRUE(isNear(centre(), plus(scaled(kWhite, kFaceOpacity), scaled(kB, 1 - kFaceOpacity))));
 }
 
-// The front face is 1.5 units across at 3.5 units from the eye: with a
+// The front face reaches 1.5 units from its centre to its edge (the cube's
+// half side of 2 scaled by 0.75) and lies 3.5 units from the eye: with a
 // 60-degree field it spans 1.5 / (3.5 tan 30) of the half window, about 237
-// pixels. Orthographic: 1.5 of 3 units, 160 pixels.
+// pixels. Orthographic: 1.5 of the 3 units of the half window, 160 pixels.
 TEST_F(Render, ExtentOfTheFrontFace) {
     startWith("extent");
     drawAndRead();

@@ -2,7 +2,8 @@
 // but the quit keys, every mouse button, drags, and window sizes down to 1 x 1.
 // Afterwards it must still answer (a key changes the picture, "q" ends it with
 // status 1) and hold no more memory than a small margin above what it held
-// after start-up. The storm is the same every run (fixed seed); its length is
+// after start-up. The storm starts the same every run (a fixed seed), but how
+// far it gets depends on the machine's speed: its length is
 // ORVALIS_SOAK_SECONDS, 20 by default.
 // X cannot make a window 0 pixels high; the frame tests drive a height of 0
 // through reshape itself.

@@ -17,9 +17,41 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <string>
+
+// Every operator new of this test program goes through here, so that a test
+// sees how much memory the loader asks for, whether or not the system would
+// grant it (a 16 GiB request can succeed as untouched address space).
+namespace {
+std::size_t largestRequest = 0;
+
+void* allocate(std::size_t size) noexcept {
+    if (size > largestRequest)
+        largestRequest = size;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+// Out of line, so that the compiler never sees a pointer from operator new
+// handed to free and takes it for a mismatch.
+__attribute__((noinline)) void release(void* p) noexcept { std::free(p); }
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (void* p = allocate(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
 
 namespace {
 
@@ -95,38 +127,24 @@ long inChild(const std::function<long()> &work) {
     return out;
 }
 
-long peakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // 65535 x 65535 x 4 bytes is 16 GiB: the 20-byte file must be refused before
-// any of it is asked for. Peak memory is compared with a child that loads
-// nothing at all.
-TEST(TgaHostile, HugeHeaderCostsNoMemory) {
+// any of it is asked for. A 1 MiB block is the most a short file may cost.
+TEST(TgaHostile, HugeHeaderAsksForNoMemory) {
     const std::string huge = writeScratch("huge.tga", tgaFile(tgaHeader(2, 65535, 65535, 32), Bytes(2, 0)));
-    const std::string missing = scratchDir() + "/missing.tga";
-    const long empty = inChild([&] {
-        TgaTexture t;
-        return t.load(missing.c_str()) == 0 ? peakKilobytes() : -1;
-    });
-    const long loaded = inChild([&] {
-        TgaTexture t;
-        return t.load(huge.c_str()) == 0 && t.status == TGA_ERROR_PIXELS ? peakKilobytes() : -1;
-    });
-    ASSERT_GT(empty, 0);
-    ASSERT_GT(loaded, 0);
-    EXPECT_LE(loaded - empty, 1024) << "peak " << loaded << " KiB against " << empty << " KiB";
-    RecordProperty("peak_kib_over_empty_run", std::to_string(loaded - empty));
-    std::printf("peak memory of the huge header: %ld KiB over an empty run (%ld KiB)\n", loaded - empty, empty);
+    TgaTexture t;
+    largestRequest = 0;
+    EXPECT_EQ(t.load(huge.c_str()), 0);
+    EXPECT_EQ(t.status, TGA_ERROR_PIXELS);
+    EXPECT_EQ(t.pixels, nullptr);
+    EXPECT_LE(largestRequest, 1u << 20) << "the loader asked for " << largestRequest << " bytes";
 }
 
-#ifndef ORVALIS_ASAN
 // A real 64 MiB image in a process allowed only 16 MiB more address space:
 // the allocation fails, and that is a 1004, not an exception or an abort.
-// (AddressSanitizer reserves terabytes of address space, so not there.)
 TEST(TgaHostile, NoMemoryForThePixelsIs1004) {
+#ifdef ORVALIS_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit on it can be set";
+#endif
     const std::string big =
         writeScratch("big.tga", tgaFile(tgaHeader(2, 4096, 4096, 32), Bytes(4096u * 4096u * 4u, 7)));
     const long status = inChild([&] {
@@ -143,8 +161,6 @@ TEST(TgaHostile, NoMemoryForThePixelsIs1004) {
     TgaTexture t; // with memory to spare the same file loads
     EXPECT_EQ(t.load(big.c_str()), 1);
 }
-
-#endif
 
 // One object loading good and bad files over and over ends up holding
 // nothing once it is gone: counted by the allocator here, and by the leak

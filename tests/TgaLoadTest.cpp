@@ -81,15 +81,19 @@ class LoadTable : public ::testing::TestWithParam<LoadCase> {};
 TEST_P(LoadTable, ResultFieldsAndPixels) {
     const LoadCase &c = GetParam();
     const std::string path = writeScratch(std::string(c.name) + ".tga", c.file);
-    const bool sizesRead = c.file.size() >= kTgaHeaderBytes && c.status != TGA_ERROR_TYPE;
-    const TgaHeader header = sizesRead ? decodeTgaHeader(c.file.data()) : TgaHeader{0, 0, 0, 0, 0, 0, 0};
+    // Read here from the header's bytes as the format defines them, not by
+    // the project's own decoder.
+    const bool sizesRead = c.file.size() >= 18 && c.status != TGA_ERROR_TYPE;
+    const int width = sizesRead ? c.file[12] | c.file[13] << 8 : 0;
+    const int height = sizesRead ? c.file[14] | c.file[15] << 8 : 0;
+    const int depth = sizesRead ? c.file[16] : 0;
     TgaTexture t;
     EXPECT_EQ(t.load(path.c_str()), c.status == 0 ? 1 : 0);
     EXPECT_EQ(t.status, c.status);
-    EXPECT_EQ(t.width, header.width);
-    EXPECT_EQ(t.height, header.height);
-    EXPECT_EQ(t.bitsPerPixel, header.depth);
-    EXPECT_EQ(t.pixelCount, static_cast<std::uint64_t>(header.width) * static_cast<std::uint64_t>(header.height));
+    EXPECT_EQ(t.width, width);
+    EXPECT_EQ(t.height, height);
+    EXPECT_EQ(t.bitsPerPixel, depth);
+    EXPECT_EQ(t.pixelCount, static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height));
     EXPECT_EQ(t.textureName, 0u);
     if (c.pixels) {
         ASSERT_NE(t.pixels, nullptr);
@@ -102,6 +106,45 @@ TEST_P(LoadTable, ResultFieldsAndPixels) {
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadTable, ::testing::ValuesIn(loadCases()),
                          [](const ::testing::TestParamInfo<LoadCase> &info) { return info.param.name; });
+
+// Headers written out byte by byte, with sides that are not square and whose
+// high bytes matter, so that width and height cannot be mixed up or cut to a
+// byte without a test failing; the expected fields are stated, not decoded.
+struct HeaderCase {
+    const char *name;
+    unsigned char header[18];
+    std::size_t pixelBytes; // how many pixel bytes follow the header
+    int width, height, depth;
+    std::uint32_t pixelCount;
+    int status;
+};
+
+const HeaderCase kHeaderCases[] = {
+    {"Grey256x2", {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x01, 0x02, 0x00, 8, 0}, 512, 256, 2, 8, 512, 0},
+    {"Rgb2x512", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x00, 0x00, 0x02, 24, 0}, 3072, 2, 512, 24, 1024, 0},
+    {"Rgba300x200", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x2c, 0x01, 0xc8, 0x00, 32, 8}, 240000, 300, 200, 32, 60000,
+     0},
+    {"Sixteen640x3", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x02, 0x03, 0x00, 16, 0}, 3840, 640, 3, 16, 1920,
+     TGA_ERROR_DEPTH},
+    {"Rgb258x1CutShort", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x01, 0x01, 0x00, 24, 0}, 773, 258, 1, 24, 258,
+     TGA_ERROR_PIXELS},
+};
+
+TEST(TgaLoad, LiteralHeadersGiveTheirSizes) {
+    for (const HeaderCase &c : kHeaderCases) {
+        Bytes file(c.header, c.header + 18);
+        file.resize(18 + c.pixelBytes, 0x5a);
+        const std::string path = writeScratch(std::string(c.name) + ".tga", file);
+        TgaTexture t;
+        EXPECT_EQ(t.load(path.c_str()), c.status == 0 ? 1 : 0) << c.name;
+        EXPECT_EQ(t.status, c.status) << c.name;
+        EXPECT_EQ(t.width, c.width) << c.name;
+        EXPECT_EQ(t.height, c.height) << c.name;
+        EXPECT_EQ(t.bitsPerPixel, c.depth) << c.name;
+        EXPECT_EQ(t.pixelCount, c.pixelCount) << c.name;
+        EXPECT_EQ(t.pixels != nullptr, c.status == 0) << c.name;
+    }
+}
 
 TEST(TgaLoad, MissingFileFailsToOpen) {
     TgaTexture t;

@@ -52,6 +52,7 @@ protected:
 struct SizeCase {
     int width, height, depth;
     int expected;
+    GLenum format; // the texture's internal format when created
 };
 
 class TextureSizes : public TgaTextureGl, public ::testing::WithParamInterface<SizeCase> {};
@@ -74,23 +75,22 @@ TEST_P(TextureSizes, CreatedOrRefused) {
     EXPECT_NE(t.pixels, nullptr); // createTexture alone keeps them
     EXPECT_EQ(level0(name, GL_TEXTURE_WIDTH), c.width);
     EXPECT_EQ(level0(name, GL_TEXTURE_HEIGHT), c.height);
-    EXPECT_EQ(level0(name, GL_TEXTURE_INTERNAL_FORMAT), static_cast<GLint>(t.format));
+    EXPECT_EQ(level0(name, GL_TEXTURE_INTERNAL_FORMAT), static_cast<GLint>(c.format));
 
     const std::size_t bytes = static_cast<std::size_t>(c.width) * c.height * (c.depth / 8);
     Bytes back(bytes, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, t.format, GL_UNSIGNED_BYTE, back.data());
+    glGetTexImage(GL_TEXTURE_2D, 0, c.format, GL_UNSIGNED_BYTE, back.data());
     EXPECT_EQ(back, Bytes(t.pixels, t.pixels + bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, TextureSizes,
-                         ::testing::Values(SizeCase{1, 1, 32, 1}, SizeCase{256, 128, 24, 1},
-                                           SizeCase{TGA_MAX_SIDE, TGA_MAX_SIDE, 32, 1}, SizeCase{64, 2, 8, 1},
-                                           SizeCase{2 * TGA_MAX_SIDE, 2 * TGA_MAX_SIDE, 24,
-                                                    TGA_ERROR_NOT_POWER_OF_TWO},
-                                           SizeCase{300, 300, 24, TGA_ERROR_NOT_POWER_OF_TWO},
-                                           SizeCase{0, 64, 32, TGA_ERROR_NOT_POWER_OF_TWO},
-                                           SizeCase{64, 0, 32, TGA_ERROR_NOT_POWER_OF_TWO}),
+                         ::testing::Values(SizeCase{1, 1, 32, 1, GL_RGBA}, SizeCase{256, 128, 24, 1, GL_RGB},
+                                           SizeCase{512, 512, 32, 1, GL_RGBA}, SizeCase{64, 2, 8, 1, GL_ALPHA},
+                                           SizeCase{1024, 1024, 24, TGA_ERROR_NOT_POWER_OF_TWO, GL_RGB},
+                                           SizeCase{300, 300, 24, TGA_ERROR_NOT_POWER_OF_TWO, GL_RGB},
+                                           SizeCase{0, 64, 32, TGA_ERROR_NOT_POWER_OF_TWO, GL_RGBA},
+                                           SizeCase{64, 0, 32, TGA_ERROR_NOT_POWER_OF_TWO, GL_RGBA}),
                          [](const ::testing::TestParamInfo<SizeCase>& info) {
                              const SizeCase& c = info.param;
                              return std::to_string(c.width) + "x" + std::to_string(c.height) + "x" +

@@ -50,7 +50,8 @@ public:
     TgaTexture& operator=(const TgaTexture&) = delete;
 
     // Reads the file. A buffer still held from an earlier load is released when
-    // a new one is read, and also on a 1004; a 1000, 1001 or 1003 keeps it.
+    // a new one is read, and also on TGA_ERROR_PIXELS; TGA_ERROR_OPEN,
+    // TGA_ERROR_TYPE and TGA_ERROR_DEPTH keep it.
     int load(const char* fileName);
     unsigned int genTextureName() const;
     void setTextureName(unsigned int name);

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -61,8 +62,9 @@ std::string cannotOpen(const char* fileName) {
         if (!other.empty())
             return format("%s: not found, but %s is there; names are case-sensitive: rename it to %s", fileName,
                           other.c_str(), fileName);
-        return format("%s: not found (%s); put it in the folder the viewer starts in", fileName,
-                      std::strerror(error));
+        char folder[4096];
+        return format("%s: not found (%s); put it in %s, the folder the viewer starts in", fileName,
+                      std::strerror(error), getcwd(folder, sizeof folder) ? folder : "the current folder");
     }
     if (error == EACCES)
         return format("%s: cannot be opened (%s); let the viewer read it: chmod a+r %s", fileName,
@@ -83,6 +85,26 @@ bool readHeader(const char* fileName, unsigned char (&bytes)[kTgaHeaderBytes], s
         *length = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
     std::fclose(file);
     return true;
+}
+
+// The kind of picture whose file starts with these bytes, by the signatures
+// its format opens with, or null for none of them.
+const char* pictureKind(const unsigned char* bytes, std::size_t got) {
+    const auto starts = [&](const char* signature, std::size_t at = 0) {
+        const std::size_t n = std::strlen(signature);
+        return got >= at + n && std::memcmp(bytes + at, signature, n) == 0;
+    };
+    if (starts("\x89PNG\r\n\x1a\n"))
+        return "a PNG picture";
+    if (starts("\xff\xd8\xff"))
+        return "a JPEG picture";
+    if (starts("GIF87a") || starts("GIF89a"))
+        return "a GIF picture";
+    if (starts("RIFF") && starts("WEBP", 8))
+        return "a WebP picture";
+    if (starts("BM"))
+        return "a BMP picture";
+    return nullptr;
 }
 
 std::string wrongType(const char* fileName, const TgaHeader& h) {
@@ -158,6 +180,10 @@ std::string refusalReason(const char* fileName, const TgaTexture& loader, int re
         std::size_t got = 0;
         if (!readHeader(fileName, bytes, &got) || got < kTgaHeaderBytes)
             return cannotOpen(fileName);
+        if (const char* kind = pictureKind(bytes, got))
+            return format("%s: is %s, not a TGA image, and the viewer reads only uncompressed TGA; make faces of it "
+                          "with: bash scripts/make-faces.sh DIR %s (it writes face1.tga to face6.tga into DIR)",
+                          fileName, kind, fileName);
         return wrongType(fileName, decodeTgaHeader(bytes));
     }
     case TGA_ERROR_DEPTH:

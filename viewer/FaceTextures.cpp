@@ -25,7 +25,8 @@ void loadFaceTextures() {
             note = orientationWarning(fileName);
         }
         if (!note.empty()) {
-            // After its message also where both streams go to one file.
+            // Standard output is flushed first, so that where both streams go
+            // to one file the line still follows the face's message.
             std::fflush(stdout);
             std::fprintf(stderr, "%s\n", note.c_str());
         }

@@ -6,24 +6,8 @@
 
 #include <cstdio>
 
-int windowWidth = 640;
-int windowHeight = 640;
-const char* windowTitle = kWindowTitle;
-int transparencyOn = 1;
-int orthographicOn = 0;
-int clockwiseFront = 0;
-int spinOn = 0;
-float objectScale = 0.75f;
-float zoomFactor = 1.0125f;
-float orthoHalfExtent = 3.0f;
-Vec3 eye(0.0f, 0.0f, -5.0f);
-Vec3 target(0.0f, 0.0f, 0.0f);
-float cameraHeading = 0.0f;
-Vec3 rotation(0.0f, 0.0f, 0.0f);
-unsigned int faceTextures[6] = {0, 0, 0, 0, 0, 0};
-int lastMouseX = 0;
-int lastMouseY = 0;
-int dragState = 0;
+// Constant-initialised: set before any code of the program runs.
+ViewerState viewerState;
 
 void init() {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

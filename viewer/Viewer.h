@@ -5,26 +5,51 @@
 #pragma once
 
 #include "Vec3.h"
+#include "ViewerText.h"
 
-// Viewer state, with its initial values in Viewer.cpp.
-extern int windowWidth;          // pixels; initial size, then the latest accepted reshape
-extern int windowHeight;         // pixels
-extern const char* windowTitle;  // of the one window
-extern int transparencyOn;       // blending on, two culled passes
-extern int orthographicOn;       // orthographic instead of perspective projection
-extern int clockwiseFront;       // front faces are the clockwise ones
-extern int spinOn;               // idle spin switched on
-extern float objectScale;        // uniform scale of the cube
-extern float zoomFactor;         // one zoom key multiplies or divides objectScale by it
-extern float orthoHalfExtent;    // half the width, height and depth of the orthographic volume
-extern Vec3 eye;                 // perspective camera position
-extern Vec3 target;              // point the perspective camera looks at
-extern float cameraHeading;      // radians; target is placed one unit ahead along it
-extern Vec3 rotation;            // degrees about x, y and z
-extern unsigned int faceTextures[6]; // front, back, left, right, top, bottom
-extern int lastMouseX;           // pixels, at the latest left press or drag step
-extern int lastMouseY;           // pixels
-extern int dragState;            // 0 (GLUT_DOWN) while the left button is held, -1 after release
+// Viewer state: every variable with its initial value, in one place, so that
+// `viewerState = {}` puts all of it back as the program starts.
+struct ViewerState {
+    int windowWidth = 640;                // pixels; initial size, then the latest accepted reshape
+    int windowHeight = 640;               // pixels
+    const char* windowTitle = kWindowTitle; // of the one window
+    int transparencyOn = 1;               // blending on, two culled passes
+    int orthographicOn = 0;               // orthographic instead of perspective projection
+    int clockwiseFront = 0;               // front faces are the clockwise ones
+    int spinOn = 0;                       // idle spin switched on
+    float objectScale = 0.75f;            // uniform scale of the cube
+    float zoomFactor = 1.0125f;           // one zoom key multiplies or divides objectScale by it
+    float orthoHalfExtent = 3.0f;         // half the width, height and depth of the orthographic volume
+    Vec3 eye{0.0f, 0.0f, -5.0f};          // perspective camera position
+    Vec3 target{0.0f, 0.0f, 0.0f};        // point the perspective camera looks at
+    float cameraHeading = 0.0f;           // radians; target is placed one unit ahead along it
+    Vec3 rotation{0.0f, 0.0f, 0.0f};      // degrees about x, y and z
+    unsigned int faceTextures[6] = {};    // front, back, left, right, top, bottom
+    int lastMouseX = 0;                   // pixels, at the latest left press or drag step
+    int lastMouseY = 0;                   // pixels
+    int dragState = 0;                    // 0 (GLUT_DOWN) while the left button is held, -1 after release
+};
+extern ViewerState viewerState;
+
+// The callbacks use the variables by their own names.
+inline int& windowWidth = viewerState.windowWidth;
+inline int& windowHeight = viewerState.windowHeight;
+inline const char*& windowTitle = viewerState.windowTitle;
+inline int& transparencyOn = viewerState.transparencyOn;
+inline int& orthographicOn = viewerState.orthographicOn;
+inline int& clockwiseFront = viewerState.clockwiseFront;
+inline int& spinOn = viewerState.spinOn;
+inline float& objectScale = viewerState.objectScale;
+inline float& zoomFactor = viewerState.zoomFactor;
+inline float& orthoHalfExtent = viewerState.orthoHalfExtent;
+inline Vec3& eye = viewerState.eye;
+inline Vec3& target = viewerState.target;
+inline float& cameraHeading = viewerState.cameraHeading;
+inline Vec3& rotation = viewerState.rotation;
+inline unsigned int (&faceTextures)[6] = viewerState.faceTextures;
+inline int& lastMouseX = viewerState.lastMouseX;
+inline int& lastMouseY = viewerState.lastMouseY;
+inline int& dragState = viewerState.dragState;
 
 // Start-up.
 void init();                     // main, once: fixed GL state, face textures, help text

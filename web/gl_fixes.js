@@ -17,9 +17,10 @@ mergeInto(LibraryManager.library, {
     mat4.multiply(GLImmediate.matrix[current], mat4.lookAt([ex, ey, ez], [cx, cy, cz], [ux, uy, uz]));
   },
 
-  // Replaces glBindTexture of library_webgl.js. A texture object that never received an image draws as if texturing were
-  // off in GL 1.1, in the current colour, which the viewer leaves white; in
-  // WebGL it would sample black. So a texture is first made one opaque white
+  // Replaces glBindTexture of library_webgl.js. A texture object that never
+  // received an image draws as if texturing were off in GL 1.1, in the
+  // current colour, which the viewer leaves white; in WebGL it would sample
+  // black. So a texture is first made one opaque white
   // texel, the first time it is bound; an image uploaded to it replaces that.
   $orvalisBoundOnce: {},
   glBindTexture__deps: ['$GL', '$orvalisBoundOnce'],
@@ -71,8 +72,9 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // Wraps GLUT's event handlers of library_glut.js. exit() unwinds by throwing; a quit key calls it inside GLUT's event
-  // handler, where the throw would reach the page as an uncaught error. Once
+  // Wraps GLUT's event handlers of library_glut.js. exit() unwinds by
+  // throwing; a quit key calls it inside GLUT's event handler, where the
+  // throw would reach the page as an uncaught error. Once
   // the program has ended, its handlers and its spin do nothing more.
   $orvalisEndsQuietly__deps: ['$GLUT', '$orvalisMotion'],
   $orvalisEndsQuietly__postset: [

@@ -37,8 +37,10 @@ for (const type of ['keydown', 'keyup']) {
 // A mouse event on the canvas, at a point of the page given in CSS pixels;
 // the toolkit maps it to the canvas's 640 x 640.
 function mouse(type, button, x, y) {
-  canvas.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, button, buttons: type === 'mouseup' ? 0 : 1 << button,
-    clientX: x, clientY: y, screenX: x, screenY: y }));
+  canvas.dispatchEvent(new MouseEvent(type, {
+    bubbles: true, cancelable: true, button, buttons: type === 'mouseup' ? 0 : 1 << button,
+    clientX: x, clientY: y, screenX: x, screenY: y,
+  }));
 }
 
 // What one key press gives the toolkit: its key code, as a keyboard's would.

@@ -7,40 +7,10 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <iterator>
 #include <stdexcept>
-#include <tuple>
-
-namespace {
-
-// Every state variable but faceTextures, by reference, as Viewer.h lists them.
-auto stateVariables() {
-    return std::tie(windowWidth, windowHeight, windowTitle, transparencyOn, orthographicOn, clockwiseFront, spinOn,
-                    objectScale, zoomFactor, orthoHalfExtent, eye, target, cameraHeading, rotation, lastMouseX,
-                    lastMouseY, dragState);
-}
-
-template <typename... T>
-std::tuple<std::decay_t<T>...> valuesOf(const std::tuple<T&...>& variables) {
-    return variables;
-}
-
-// The viewer's state is constant-initialised, so it holds its initial values
-// before this snapshot is taken during dynamic initialisation.
-const auto kInitialState = valuesOf(stateVariables());
-const auto kInitialTextures = [] {
-    std::array<unsigned int, 6> names{};
-    std::copy(std::begin(faceTextures), std::end(faceTextures), names.begin());
-    return names;
-}();
-
-} // namespace
 
 void resetViewerState() {
-    stateVariables() = kInitialState;
-    std::copy(kInitialTextures.begin(), kInitialTextures.end(), faceTextures);
+    viewerState = {};
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);

@@ -1,7 +1,6 @@
 // The viewer as start-up leaves it, for tests that run several cases in one
-// process: its state variables back at the program's own initial values (a
-// snapshot taken before any test runs), the GL state back at GL's defaults,
-// and init run again where a case needs what it sets.
+// process: its state back at the program's own initial values, the GL state
+// back at GL's defaults, and init run again where a case needs what it sets.
 #pragma once
 
 #include <string>

@@ -161,6 +161,16 @@ export async function openPage(browser, origin, { device = { viewport: { width: 
       }
       assert.fail(`pixel (${x}, ${y}) is (${got}), want (${want})`);
     },
+    // Polls until the viewer's picture differs from `before` (a picture()),
+    // 5 s at most.
+    async changesFrom(before) {
+      for (const end = Date.now() + 5000; Date.now() < end;) {
+        if (!before.data.equals((await viewer.picture()).data))
+          return;
+        await page.waitForTimeout(50);
+      }
+      assert.fail('the picture did not change in 5 s');
+    },
     // What the program's frame holds, once it is there.
     run: () => page.frame({ url: /viewer\.html/ }),
     close: () => context.close(),

@@ -111,12 +111,9 @@ test('every button, tapped, does what its key or the middle button does', () => 
   await v.shows(cx, cy, e.twoPasses, e.tolerance);
 
   await drag(v, [cx, cy], [cx + 50, cy + 20]);
+  const before = await v.picture();
   await tap('Spin space');
-  const first = (await v.picture()).data;
-  let changed = false;
-  for (const end = Date.now() + 5000; !changed && Date.now() < end;)
-    changed = !first.equals((await v.picture()).data);
-  assert.ok(changed, 'the spin did not change the picture');
+  await v.changesFrom(before);
   await tap('Spin space');
 
   await tap('Quit q');

@@ -74,12 +74,9 @@ const cases = [
     await v.page.mouse.down();
     await v.page.mouse.move(x + cx + 50, y + cy + 20);
     await v.page.mouse.up();
+    const before = await v.picture();
     await v.page.keyboard.press('Space');
-    await v.page.waitForTimeout(300);
-    const first = (await v.picture()).data;
-    await v.page.waitForTimeout(500);
-    const second = (await v.picture()).data;
-    assert.ok(!first.equals(second), 'the picture did not change');
+    await v.changesFrom(before);
     assert.equal(await v.page.evaluate(() => window.scrollY), 0);
     await v.page.keyboard.press('Space');
   }],
@@ -142,6 +139,7 @@ const cases = [
       // An ended program takes no more keys: its last picture stays.
       const last = (await v.picture()).data;
       await v.page.keyboard.press('t');
+      // Nothing to wait for: the picture must stay. 300 ms is many frames.
       await v.page.waitForTimeout(300);
       assert.ok(last.equals((await v.picture()).data), 'an ended program answered a key');
       await v.page.locator('#again').click();
