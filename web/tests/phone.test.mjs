@@ -67,6 +67,20 @@ test('one finger turns the cube as a left drag does, and the page stays put', ()
   assert.match(v.page.url(), /\/$/);
 }));
 
+test('a tap is one press and one release, as a click gives the program, and no more', () =>
+  run(phone, async (v) => {
+    await v.run().evaluate(() => {
+      window.presses = [];
+      for (const type of ['mousedown', 'mouseup'])
+        window.addEventListener(type, (e) => window.presses.push(e.type), true);
+    });
+    const at = await v.at(320, 320);
+    await v.page.touchscreen.tap(at.x, at.y);
+    // The browser's own mouse events for a tap would come after the touch's.
+    await v.page.waitForTimeout(300);
+    assert.deepEqual(await v.run().evaluate(() => window.presses), ['mousedown', 'mouseup']);
+  }));
+
 test('two fingers pinch: apart zooms in, back to the start leaves the size, nothing turns', () =>
   run(phone, async (v, e) => {
     const fingers = async (type, half) =>
