@@ -24,8 +24,8 @@ void openWindow() {
     char name[] = "frame-bench";
     char* argv[] = {name, nullptr};
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(640, 640);
+    glutInitDisplayMode(kDisplayMode);
+    glutInitWindowSize(kWindowSide, kWindowSide);
     glutCreateWindow("frame-bench");
     glutDisplayFunc(noDisplay);
     for (int i = 0; i < 50; ++i)
@@ -38,7 +38,7 @@ void openWindow() {
     init();
     if (chdir(previous) != 0)
         std::perror("chdir");
-    reshape(640, 640);
+    reshape(kWindowSide, kWindowSide);
     rotation = Vec3(20.0f, 30.0f, 0.0f); // a turned cube shows five faces
 }
 

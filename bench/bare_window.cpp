@@ -1,5 +1,7 @@
 // The start-up floor: a freeglut program that opens a 640 x 640 window with
 // the viewer's visual and swaps once, doing nothing else.
+#include "ViewerText.h"
+
 #include <GL/freeglut.h>
 
 namespace {
@@ -13,8 +15,8 @@ int main(int, char** argv) {
     int argc = 1;
     char* args[] = {argv[0], nullptr};
     glutInit(&argc, args);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(640, 640);
+    glutInitDisplayMode(kDisplayMode);
+    glutInitWindowSize(kWindowSide, kWindowSide);
     glutCreateWindow("bare window");
     glutDisplayFunc(display);
     glutMainLoop();

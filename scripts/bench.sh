@@ -34,6 +34,6 @@ echo "The web page, in headless Chromium..."
 ensure_packages "${web_packages[@]}" "${browser_packages[@]}"
 bash scripts/run-web.sh --build-only >/dev/null
 (cd web && npm ci --no-audit --no-fund --loglevel=error)
-ORVALIS_WEB_SITE="$(pwd)/${ORVALIS_WEB_BUILD_DIR:-build-web}/site" node web/tests/measure.mjs >"$results/web.json"
+ORVALIS_WEB_SITE="$(web_site)" node web/tests/measure.mjs >"$results/web.json"
 echo
 python3 bench/ratios.py "$results"

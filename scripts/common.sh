@@ -9,6 +9,10 @@ web_packages=(emscripten node-acorn python3)                           # the web
 browser_packages=(chromium)                                            # the browser tests
 bench_packages=(libbenchmark-dev libstb-dev pkg-config python3)        # the benchmarks
 
+# Where the web build goes, and the port run-web.sh serves it on.
+web_build=${ORVALIS_WEB_BUILD_DIR:-build-web}
+web_port=${ORVALIS_WEB_PORT:-8080}
+
 # The names of a Debian package on Fedora, Arch and macOS (Homebrew), for the
 # message where the scripts cannot install it themselves.
 other_names() {
@@ -95,6 +99,11 @@ clang_runtime_package() {
 # the scripts take paths from the build rather than repeating them.
 cmake_cache_value() {
   sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+}
+
+# The folder the configured web build writes the site into.
+web_site() {
+  cmake_cache_value "$web_build" ORVALIS_SITE_DIR
 }
 
 # Stops a script with its usage line when it was given an argument it does

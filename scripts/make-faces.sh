@@ -16,6 +16,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
 . "$here/../tools/picture-face.env"
+# face1.tga ... face6.tga, as the viewer names them.
+face_format=$(sed -n 's/.*kFaceFileFormat\[\] = "\(.*\)";.*/\1/p' "$here/../viewer/text/ViewerText.h")
 
 if [ $# -lt 2 ] || [ $# -gt 7 ] || [ "${1#-}" != "$1" ]; then
   usage "bash scripts/make-faces.sh DIR PICTURE... (one to six pictures)"
@@ -70,6 +72,6 @@ for face in 1 2 3 4 5 6; do
   # as the viewer draws it.
   convert "$(frame "${pictures[$n]}")" -gravity center -crop "${square}x${square}+0+0" +repage \
     -resize "${side}x${side}!" -alpha set -channel A -evaluate multiply "$opacity" +channel \
-    -flip -orient BottomLeft -type TrueColorAlpha -depth 8 -compress None "$dir/face$face.tga"
-  echo "$dir/face$face.tga from ${pictures[$n]}"
+    -flip -orient BottomLeft -type TrueColorAlpha -depth 8 -compress None "$dir/$(printf "$face_format" "$face")"
+  echo "$dir/$(printf "$face_format" "$face") from ${pictures[$n]}"
 done

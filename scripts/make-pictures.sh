@@ -54,7 +54,7 @@ montage -font DejaVu-Sans -background white -fill black -pointsize 15 -geometry 
   -strip "$out/strip.png"
 bash scripts/run-web.sh --build-only >/dev/null
 (cd web && npm ci --no-audit --no-fund --loglevel=error)
-export ORVALIS_WEB_SITE="$(pwd)/${ORVALIS_WEB_BUILD_DIR:-build-web}/site"
+export ORVALIS_WEB_SITE="$(web_site)"
 node web/tests/picture.mjs "$out/web-page.png"
 node web/tests/picture.mjs "$out/web-phone.png" phone
 echo "Wrote $out/turned.png, $out/strip.png, $out/web-page.png and $out/web-phone.png"

@@ -19,14 +19,12 @@ case "$*" in
 esac
 
 ensure_packages cmake g++ "${web_packages[@]}"
-build=${ORVALIS_WEB_BUILD_DIR:-build-web}
-echo "Building the web page in $build/ ..."
-emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
-site=$(cd "$build/site" && pwd)
+echo "Building the web page in $web_build/ ..."
+emcmake cmake -S . -B "$web_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$web_build" -j"$(nproc)" >/dev/null
+site=$(web_site)
 echo "The page and everything it loads are in $site"
 [ "$build_only" -eq 1 ] && exit 0
 
-port=${ORVALIS_WEB_PORT:-8080}
-echo "Serving it on http://127.0.0.1:$port/ (Ctrl-C ends)"
-exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+echo "Serving it on http://127.0.0.1:$web_port/ (Ctrl-C ends)"
+exec python3 -m http.server "$web_port" --bind 127.0.0.1 --directory "$site"

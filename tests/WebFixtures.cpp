@@ -61,6 +61,10 @@ int main(int argc, char** argv) {
     const Rgb front = kFaceColour[0];
     std::printf("{\n");
     std::printf("  \"title\": %s,\n", json(kWindowTitle).c_str());
+    std::printf("  \"faceNames\": [");
+    for (int n = 1; n <= 6; ++n)
+        std::printf("%s%s", n > 1 ? ", " : "", json(faceFileName(n)).c_str());
+    std::printf("],\n");
     std::printf("  \"help\": %s,\n", json(kHelpText).c_str());
     std::printf("  \"refusedLine\": %s,\n", json(loadFailureLine(3)).c_str());
     std::printf("  \"hostileLine\": %s,\n", json(loadFailureLine(1)).c_str());

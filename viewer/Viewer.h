@@ -10,8 +10,8 @@
 // Viewer state: every variable with its initial value, in one place, so that
 // `viewerState = {}` puts all of it back as the program starts.
 struct ViewerState {
-    int windowWidth = 640;                // pixels; initial size, then the latest accepted reshape
-    int windowHeight = 640;               // pixels
+    int windowWidth = kWindowSide;        // pixels; initial size, then the latest accepted reshape
+    int windowHeight = kWindowSide;       // pixels
     const char* windowTitle = kWindowTitle; // of the one window
     int transparencyOn = 1;               // blending on, two culled passes
     int orthographicOn = 0;               // orthographic instead of perspective projection

@@ -5,6 +5,8 @@
 
 #include <GL/freeglut.h>
 
+static_assert(kDisplayMode == (GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH), "the display mode is RGB, double, depth");
+
 int main(int, char** argv) {
     // The toolkit would take options such as -display from the command line;
     // the program reads none, so it is handed only the program name.
@@ -12,7 +14,7 @@ int main(int, char** argv) {
     char* toolkitArgv[] = {argv[0], nullptr};
     glutInit(&toolkitArgc, toolkitArgv);
 
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitDisplayMode(kDisplayMode);
     glutInitWindowSize(windowWidth, windowHeight);
     glutCreateWindow(windowTitle);
     glutDisplayFunc(display);

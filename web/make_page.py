@@ -34,7 +34,8 @@ def versioned(site, name):
 
 
 def viewer_string(viewer_text, name):
-    return re.search(name + r'\[\] = "([^"]*)"', viewer_text).group(1)
+    """A string or number the viewer's texts define."""
+    return re.search(name + r'(?:\[\])? = "?([^";]*)"?;', viewer_text).group(1)
 
 
 def inline(cell):
@@ -75,7 +76,9 @@ def main(source, site, readme_path, viewer_text_path, picture_face_path):
     title = viewer_string(viewer_text, "kWindowTitle")
 
     write(f"{site}/runner.js", read(f"{source}/runner.js"))
+    window_side = viewer_string(viewer_text, "kWindowSide")
     write(f"{site}/viewer.html", read(f"{source}/viewer.html")
+          .replace("@WINDOW_SIDE@", window_side)
           .replace("@RUNNER_JS@", versioned(site, "runner.js"))
           .replace("@PROGRAM_JS@", versioned(site, "orvalis-demo.js")))
     config = {
@@ -87,6 +90,7 @@ def main(source, site, readme_path, viewer_text_path, picture_face_path):
     write(f"{site}/page.js", read(f"{source}/page.js").replace("@SITE@", json.dumps(config)))
     page = (read(f"{source}/index.html")
             .replace("@TITLE@", html.escape(title))
+            .replace("@WINDOW_SIDE@", window_side)
             .replace("@CONTROLS@", controls_table(readme))
             .replace("@TWO_PASSES@", "\n".join(paragraphs(section(readme, "What the two passes do"))))
             .replace("@VIEWER_HTML@", versioned(site, "viewer.html"))

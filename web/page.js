@@ -216,8 +216,8 @@ document.addEventListener('drop', (event) => {
 // file; everything else starts here, side by side.
 if (location.protocol === 'file:') {
   fault('This page was opened from a file, and browsers run its program only from a web server: the folder ' +
-        'must be served. In the folder that holds this page, run  python3 -m http.server 8080  and open ' +
-        'http://127.0.0.1:8080/ (in the project: bash scripts/run-web.sh).');
+        'must be served. In the folder that holds this page, run  python3 -m http.server  and open the address ' +
+        'it prints (in the project: bash scripts/run-web.sh).');
 } else {
   program = fetchProgram();
   demoFaces = fetchDemoFaces();

@@ -1,5 +1,7 @@
 #include "GlWindow.h"
 
+#include "ViewerText.h"
+
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>
 
@@ -40,8 +42,8 @@ void openTestWindow() {
     char name[] = "orvalis-test";
     char* argv[] = {name, nullptr};
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(640, 640);
+    glutInitDisplayMode(kDisplayMode);
+    glutInitWindowSize(kWindowSide, kWindowSide);
     glutCreateWindow("orvalis-test");
     glutDisplayFunc(countingDisplay);
     if (probe != nullptr)

@@ -39,7 +39,7 @@ test('opened from disk, the page says the folder must be served, and how', async
   try {
     const fault = viewer.page.locator('#fault');
     await fault.waitFor();
-    assert.match(await fault.textContent(), /the folder must be served\. .*python3 -m http\.server 8080/);
+    assert.match(await fault.textContent(), /the folder must be served\. .*python3 -m http\.server /);
     assert.deepEqual(viewer.problems, []);
   } finally {
     await viewer.close();

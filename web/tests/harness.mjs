@@ -56,7 +56,7 @@ export function fixtures() {
   assert.ok(fixtureTool, 'ORVALIS_WEB_FIXTURES names the web-fixtures tool of the native test build');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvalis-web-'));
   const expect = JSON.parse(execFileSync(fixtureTool, [dir], { encoding: 'utf8' }));
-  const faces = [1, 2, 3, 4, 5, 6].map((n) => path.join(dir, 'faces', `face${n}.tga`));
+  const faces = expect.faceNames.map((name) => path.join(dir, 'faces', name));
   return { dir, expect, faces, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
 }
 
