@@ -1,7 +1,7 @@
 // The reason lines for causes the real program cannot be brought to in a
 // test run: memory that cannot be had, and a file the viewer may not read
-// (the tests run as root, whom permissions do not stop). The other causes are
-// tried on the real program in the end-to-end test.
+// (the tests run as root, whom permissions do not stop), each from a real
+// load. The other causes are tried on the real program in the end-to-end test.
 #include "FaceReasons.h"
 #include "TgaBytes.h"
 #include "TgaTexture.h"
@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Sanitizers.h"
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,15 +20,25 @@
 namespace {
 
 // A header that promises 16 GiB of pixels, on a file that really is that long
-// (sparse, so it takes no disk): the loader's 1004 then means no memory.
+// (sparse, so it takes no disk), loaded where the memory cannot be had: the
+// loader's 1004 then means no memory, and the line says so.
 TEST(FaceReasons, ImageTooLargeToHold) {
+#ifdef ORVALIS_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit on it can be set";
+#endif
     const std::string path = writeScratch("huge.tga", tgaFile(tgaHeader(2, 65535, 65535, 32)));
     ASSERT_EQ(truncate(path.c_str(), 18 + 65535LL * 65535LL * 4), 0);
-    TgaTexture loader;
-    loader.status = TGA_ERROR_PIXELS;
-    const std::string line = refusalReason(path.c_str(), loader, 0);
-    EXPECT_NE(line.find("65535 x 65535 pixels at 32 bits needs 17179344900 bytes"), std::string::npos) << line;
-    EXPECT_NE(line.find("at most 512 x 512"), std::string::npos) << line;
+    const ChildResult child = runInChild([&] {
+        const rlimit limit{1u << 30, 1u << 30};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            return 1;
+        TgaTexture loader;
+        std::fputs(refusalReason(path.c_str(), loader, loader.load(path.c_str())).c_str(), stdout);
+        return 0;
+    });
+    ASSERT_EQ(child.exitStatus, 0);
+    EXPECT_EQ(child.output, path + ": 65535 x 65535 pixels at 32 bits needs 17179344900 bytes, more memory than could "
+                                   "be had; make it at most 512 x 512 pixels (ImageMagick: -resize 256x256!)");
 }
 
 TEST(FaceReasons, FileThatMayNotBeRead) {

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <limits>
 #include <new>
 
@@ -34,21 +35,31 @@ std::uint64_t bytesLeft(std::FILE* file) {
     return static_cast<std::uint64_t>(info.st_size - position);
 }
 
+// The file's length, or -1 where it has none (a pipe, a device).
+long long fileLength(std::FILE* file) {
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    return static_cast<long long>(info.st_size);
+}
+
 // Reads a whole pixel block in one fread into a new buffer; null if the file
-// holds too few bytes or the memory cannot be had. Only a block larger than
+// holds too few bytes or the memory cannot be had (then *noMemory is set). Only a block larger than
 // any usable texture is measured against the file first: asking the file's
 // length is a system call that costs a tenth of a small load, and a short
 // file can waste at most 1 MiB, for a moment, without it.
-unsigned char* readBlock(std::FILE* file, std::uint32_t count, unsigned bytesPerPixel) {
+unsigned char* readBlock(std::FILE* file, std::uint32_t count, unsigned bytesPerPixel, bool* noMemory) {
     const std::uint64_t n = blockBytes(count, bytesPerPixel);
     if (n > kLargestUsableBlock && n > bytesLeft(file))
         return nullptr;
+    *noMemory = true;
     if (n > std::numeric_limits<std::size_t>::max())
         return nullptr;
     const std::size_t length = static_cast<std::size_t>(n);
     unsigned char* buffer = new (std::nothrow) unsigned char[length];
     if (buffer == nullptr)
         return nullptr;
+    *noMemory = false;
     if (std::fread(buffer, 1, length, file) != length) {
         delete[] buffer;
         return nullptr;
@@ -87,14 +98,22 @@ int TgaTexture::fail(int code, std::FILE* file) {
 }
 
 int TgaTexture::load(const char* fileName) {
+    lastReading = TgaReading{};
+    errno = 0;
     std::FILE* file = std::fopen(fileName, "rb");
-    if (file == nullptr)
+    if (file == nullptr) {
+        lastReading.openError = errno;
         return fail(TGA_ERROR_OPEN, nullptr);
+    }
 
     // The whole fixed header in one read; a file that ends inside it has no
     // pixel data either, and none of its bytes is taken as a header field.
-    unsigned char bytes[kTgaHeaderBytes];
-    if (std::fread(bytes, 1, kTgaHeaderBytes, file) != kTgaHeaderBytes) {
+    unsigned char* const bytes = lastReading.header;
+    errno = 0;
+    lastReading.headerBytes = std::fread(bytes, 1, kTgaHeaderBytes, file);
+    if (lastReading.headerBytes != kTgaHeaderBytes) {
+        lastReading.readError = std::ferror(file) ? errno : 0;
+        lastReading.fileBytes = fileLength(file);
         freePixels();
         return fail(TGA_ERROR_PIXELS, file);
     }
@@ -120,10 +139,13 @@ int TgaTexture::load(const char* fileName) {
 
     // Free the old buffer first, so two images are never held at once.
     freePixels();
+    lastReading.blockBytes = blockBytes(pixelCount, static_cast<unsigned>(bitsPerPixel / 8));
     pixels = readPixels(file, pixelCount);
-    if (pixels == nullptr)
+    if (pixels == nullptr) {
+        lastReading.fileBytes = fileLength(file);
         return fail(TGA_ERROR_PIXELS, file);
-    pixelBytes = static_cast<std::size_t>(blockBytes(pixelCount, bitsPerPixel / 8));
+    }
+    pixelBytes = static_cast<std::size_t>(lastReading.blockBytes);
     std::fclose(file);
     return 1;
 }
@@ -144,7 +166,7 @@ unsigned char* TgaTexture::readPixels(std::FILE* file, std::uint32_t count) {
 // The three readers differ only in pixel size, reordering and format.
 unsigned char* TgaTexture::readConverted(std::FILE* file, std::uint32_t count, unsigned bytesPerPixel,
                                          void (*reorder)(unsigned char*, std::size_t), GLenum readFormat) {
-    unsigned char* buffer = readBlock(file, count, bytesPerPixel);
+    unsigned char* buffer = readBlock(file, count, bytesPerPixel, &lastReading.noMemory);
     if (buffer == nullptr)
         return nullptr;
     if (reorder != nullptr)

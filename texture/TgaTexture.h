@@ -9,6 +9,8 @@
 // Reading (TgaTexture.cpp) makes no GL call; the upload is in TgaTextureGl.cpp.
 #pragma once
 
+#include "TgaFormat.h"
+
 #include <GL/gl.h>
 
 #include <cstddef>
@@ -29,6 +31,19 @@ enum {
     TGA_ERROR_PIXELS = 1004,           // load: file shorter than its header or pixel block says, or no
                                        // memory for the block (stored, pixels then null);
                                        // createTexture: no pixels, or too few for the upload (returned only)
+};
+
+// What the latest load saw of its file, so that whoever tells a person why an
+// image was refused, or that it will stand upside down, need not open the file
+// again. Every load sets it afresh; it changes nothing the loader does.
+struct TgaReading {
+    int openError = 0;                          // errno when the file did not open, else 0
+    int readError = 0;                          // errno when its header could not be read (a folder), else 0
+    std::size_t headerBytes = 0;                // how many of the header's bytes the file held
+    unsigned char header[kTgaHeaderBytes] = {}; // those bytes, the rest zero
+    std::uint64_t blockBytes = 0;               // pixel bytes the header asks for, once type and depth passed
+    long long fileBytes = -1;                   // the file's length, measured only when the pixels failed
+    bool noMemory = false;                      // the block fitted the file but could not be allocated
 };
 
 class TgaTexture {
@@ -65,9 +80,12 @@ public:
     int loadAndCreate(const char* fileName, unsigned int name, int keepPixels, GLenum forcedFormat);
     // Frees the pixels and clears every field but format; deletes no texture.
     void release();
+    // What the latest load saw of its file.
+    const TgaReading& reading() const { return lastReading; }
 
 private:
     std::size_t pixelBytes; // length of pixels, kept apart since a refused header overwrites the sizes
+    TgaReading lastReading;
 
     void clear();
     void freePixels();

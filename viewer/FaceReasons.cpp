@@ -5,7 +5,6 @@
 
 #include <dirent.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,14 +48,7 @@ std::string sameNameOtherCase(const char* fileName) {
     return found;
 }
 
-std::string cannotOpen(const char* fileName) {
-    errno = 0;
-    std::FILE* file = std::fopen(fileName, "rb");
-    const int error = errno;
-    if (file != nullptr) {
-        std::fclose(file);
-        return format("%s: could not be opened; make sure the viewer may read it", fileName);
-    }
+std::string cannotOpen(const char* fileName, int error) {
     if (error == ENOENT) {
         const std::string other = sameNameOtherCase(fileName);
         if (!other.empty())
@@ -70,21 +62,6 @@ std::string cannotOpen(const char* fileName) {
         return format("%s: cannot be opened (%s); let the viewer read it: chmod a+r %s", fileName,
                       std::strerror(error), fileName);
     return format("%s: cannot be opened (%s)", fileName, std::strerror(error));
-}
-
-// Reads the first header bytes of the file, as many as it has, into `bytes`
-// and their number into `got`; with `length`, also the file's length. False
-// if the file does not open.
-bool readHeader(const char* fileName, unsigned char (&bytes)[kTgaHeaderBytes], std::size_t* got,
-                long* length = nullptr) {
-    std::FILE* file = std::fopen(fileName, "rb");
-    if (file == nullptr)
-        return false;
-    *got = std::fread(bytes, 1, kTgaHeaderBytes, file);
-    if (length != nullptr)
-        *length = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    std::fclose(file);
-    return true;
 }
 
 // The kind of picture whose file starts with these bytes, by the signatures
@@ -119,32 +96,26 @@ std::string wrongType(const char* fileName, const TgaHeader& h) {
                   fileName, h.imageType, kTrueColour);
 }
 
-std::string tooShortOrTooLarge(const char* fileName) {
-    struct stat info;
-    if (stat(fileName, &info) == 0 && S_ISDIR(info.st_mode))
+std::string tooShortOrTooLarge(const char* fileName, const TgaReading& r) {
+    if (r.readError == EISDIR)
         return format("%s: is a folder, not an image file; put the image there under that name", fileName);
-    unsigned char bytes[kTgaHeaderBytes];
-    std::size_t got = 0;
-    long length = -1;
-    if (!readHeader(fileName, bytes, &got, &length) || length < 0)
-        return cannotOpen(fileName);
-    if (got < kTgaHeaderBytes)
-        return format("%s: is %ld bytes long, shorter than the %zu-byte TGA header: it is not a TGA image or was "
+    if (r.readError != 0)
+        return format("%s: could not be read (%s); %s", fileName, std::strerror(r.readError), kSaveAgain);
+    if (r.headerBytes < kTgaHeaderBytes)
+        return format("%s: is %lld bytes long, shorter than the %zu-byte TGA header: it is not a TGA image or was "
                       "cut short; %s",
-                      fileName, length, kTgaHeaderBytes, kSaveAgain);
-    const TgaHeader h = decodeTgaHeader(bytes);
-    const std::uint64_t pixelBytes = std::uint64_t{static_cast<unsigned>(h.width)} *
-                                     static_cast<unsigned>(h.height) * static_cast<unsigned>(h.depth / 8);
-    const std::uint64_t promised = kTgaHeaderBytes + static_cast<unsigned>(h.idLength) + pixelBytes;
-    if (static_cast<std::uint64_t>(length) < promised)
-        return format("%s: is %ld bytes long, but its header promises %llu (%d x %d pixels at %d bits): the file "
-                      "was cut short; %s",
-                      fileName, length, static_cast<unsigned long long>(promised), h.width, h.height, h.depth,
-                      kSaveAgain);
-    return format("%s: %d x %d pixels at %d bits needs %llu bytes, more memory than could be had; make it at most "
-                  "%d x %d pixels (ImageMagick: -resize 256x256!)",
-                  fileName, h.width, h.height, h.depth, static_cast<unsigned long long>(pixelBytes), TGA_MAX_SIDE,
-                  TGA_MAX_SIDE);
+                      fileName, r.fileBytes, kTgaHeaderBytes, kSaveAgain);
+    const TgaHeader h = decodeTgaHeader(r.header);
+    if (r.noMemory)
+        return format("%s: %d x %d pixels at %d bits needs %llu bytes, more memory than could be had; make it at "
+                      "most %d x %d pixels (ImageMagick: -resize 256x256!)",
+                      fileName, h.width, h.height, h.depth, static_cast<unsigned long long>(r.blockBytes),
+                      TGA_MAX_SIDE, TGA_MAX_SIDE);
+    const std::uint64_t promised = kTgaHeaderBytes + static_cast<unsigned>(h.idLength) + r.blockBytes;
+    return format("%s: is %lld bytes long, but its header promises %llu (%d x %d pixels at %d bits): the file "
+                  "was cut short; %s",
+                  fileName, r.fileBytes, static_cast<unsigned long long>(promised), h.width, h.height, h.depth,
+                  kSaveAgain);
 }
 
 // The power of two from 1 to TGA_MAX_SIDE nearest to `side` (the smaller of
@@ -172,33 +143,27 @@ std::string wrongSize(const char* fileName, const TgaTexture& loader) {
 std::string refusalReason(const char* fileName, const TgaTexture& loader, int result) {
     if (result == TGA_ERROR_NOT_POWER_OF_TWO)
         return wrongSize(fileName, loader);
+    const TgaReading& r = loader.reading();
     switch (loader.status) {
     case TGA_ERROR_OPEN:
-        return cannotOpen(fileName);
-    case TGA_ERROR_TYPE: {
-        unsigned char bytes[kTgaHeaderBytes];
-        std::size_t got = 0;
-        if (!readHeader(fileName, bytes, &got) || got < kTgaHeaderBytes)
-            return cannotOpen(fileName);
-        if (const char* kind = pictureKind(bytes, got))
+        return cannotOpen(fileName, r.openError);
+    case TGA_ERROR_TYPE:
+        if (const char* kind = pictureKind(r.header, r.headerBytes))
             return format("%s: is %s, not a TGA image, and the viewer reads only uncompressed TGA; make faces of it "
                           "with: bash scripts/make-faces.sh DIR %s (it writes face1.tga to face6.tga into DIR)",
                           fileName, kind, fileName);
-        return wrongType(fileName, decodeTgaHeader(bytes));
-    }
+        return wrongType(fileName, decodeTgaHeader(r.header));
     case TGA_ERROR_DEPTH:
         return format("%s: has %d bits per pixel; the viewer reads 8, 24 or 32: %s", fileName, loader.bitsPerPixel,
                       kThirtyTwoBit);
     default:
-        return tooShortOrTooLarge(fileName);
+        return tooShortOrTooLarge(fileName, r);
     }
 }
 
-std::string orientationWarning(const char* fileName) {
-    unsigned char bytes[kTgaHeaderBytes];
-    std::size_t got = 0;
-    if (!readHeader(fileName, bytes, &got) || got < kTgaHeaderBytes ||
-        (decodeTgaHeader(bytes).descriptor & kTgaTopRowFirst) == 0)
+std::string orientationWarning(const char* fileName, const TgaTexture& loader) {
+    const TgaReading& r = loader.reading();
+    if (r.headerBytes < kTgaHeaderBytes || (decodeTgaHeader(r.header).descriptor & kTgaTopRowFirst) == 0)
         return {};
     return format("%s: warning: stored top row first (its header says so), and the viewer draws rows in file "
                   "order, so it stands upside down; store it bottom row first (ImageMagick: convert %s -flip "

@@ -1,7 +1,8 @@
 // What the viewer tells a person about a face image it could not use, or one
 // that will stand upside down: one line naming the file, the cause with the
-// numbers from the file, and the fix. Composed from what the loader reports
-// and, only once a face has failed, from a look at the file itself.
+// numbers from the file, and the fix. Composed from what the loader saw of
+// the file (its status, sizes and reading), so the reasons cannot drift from
+// its checks; the file is not opened again.
 #pragma once
 
 #include <string>
@@ -13,5 +14,5 @@ class TgaTexture;
 std::string refusalReason(const char* fileName, const TgaTexture& loader, int result);
 
 // For a face that loaded: a warning if its header says the top row is stored
-// first (the rows are drawn in file order), else empty. Reads the header only.
-std::string orientationWarning(const char* fileName);
+// first (the rows are drawn in file order), else empty.
+std::string orientationWarning(const char* fileName, const TgaTexture& loader);

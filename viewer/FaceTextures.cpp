@@ -22,7 +22,7 @@ void loadFaceTextures() {
             std::printf(kLoadFailureFormat, fileName);
             note = refusalReason(fileName, loader, result);
         } else {
-            note = orientationWarning(fileName);
+            note = orientationWarning(fileName, loader);
         }
         if (!note.empty()) {
             // Standard output is flushed first, so that where both streams go
