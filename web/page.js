@@ -1,8 +1,8 @@
 // The page around the viewer. Each run of the program lives in a fresh frame
 // (viewer.html), so that a run that ended leaves nothing behind. The page
-// starts at once, side by side, what the first frame needs: the frame itself,
-// the program's WebAssembly (compiled once, for every run) and the face
-// images. It turns chosen pictures into faces, forwards the buttons to the
+// starts at once, side by side, what the first frame needs: the frame itself
+// (it is in the page's HTML), the program's WebAssembly bytes and the face
+// images, both fetched once for every run. It turns chosen pictures into faces, forwards the buttons to the
 // program as the keys and button they name, shows what the program prints and
 // says how it ended, or why it cannot run here.
 'use strict';
