@@ -4,6 +4,7 @@
   controls table and the two passes' explanation from the README, and how a
   picture becomes a face from tools/picture-face.env, so that none of them is
   written a second time;
+- the page's scripts without their whole-line comments;
 - every file the page loads named with a hash of its content in its query
   (page.js, viewer.html, runner.js, the program's .js and .wasm), so that a
   browser that kept an old file never pairs it with a new one.
@@ -25,6 +26,12 @@ def read(path):
 def write(path, text):
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
+
+
+def without_comments(script):
+    """A script without its whole-line // comments, which are for its readers
+    here, not for every browser that loads it."""
+    return "".join(line for line in script.splitlines(keepends=True) if not line.lstrip().startswith("//"))
 
 
 def versioned(site, name):
@@ -75,7 +82,7 @@ def main(source, site, readme_path, viewer_text_path, picture_face_path):
     side, opacity = picture_face(read(picture_face_path))
     title = viewer_string(viewer_text, "kWindowTitle")
 
-    write(f"{site}/runner.js", read(f"{source}/runner.js"))
+    write(f"{site}/runner.js", without_comments(read(f"{source}/runner.js")))
     window_side = viewer_string(viewer_text, "kWindowSide")
     write(f"{site}/viewer.html", read(f"{source}/viewer.html")
           .replace("@WINDOW_SIDE@", window_side)
@@ -87,7 +94,7 @@ def main(source, site, readme_path, viewer_text_path, picture_face_path):
         "faceOpacity": opacity,
         "wasm": versioned(site, "orvalis-demo.wasm"),
     }
-    write(f"{site}/page.js", read(f"{source}/page.js").replace("@SITE@", json.dumps(config)))
+    write(f"{site}/page.js", without_comments(read(f"{source}/page.js")).replace("@SITE@", json.dumps(config)))
     page = (read(f"{source}/index.html")
             .replace("@TITLE@", html.escape(title))
             .replace("@WINDOW_SIDE@", window_side)
