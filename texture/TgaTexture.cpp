@@ -44,10 +44,11 @@ long long fileLength(std::FILE* file) {
 }
 
 // Reads a whole pixel block in one fread into a new buffer; null if the file
-// holds too few bytes or the memory cannot be had (then *noMemory is set). Only a block larger than
-// any usable texture is measured against the file first: asking the file's
-// length is a system call that costs a tenth of a small load, and a short
-// file can waste at most 1 MiB, for a moment, without it.
+// holds too few bytes or the memory cannot be had (then *noMemory is set).
+// Only a block larger than any usable texture is measured against the file
+// first: asking the file's length is a system call that costs a tenth of a
+// small load, and a short file can waste at most 1 MiB, for a moment, without
+// it.
 unsigned char* readBlock(std::FILE* file, std::uint32_t count, unsigned bytesPerPixel, bool* noMemory) {
     const std::uint64_t n = blockBytes(count, bytesPerPixel);
     if (n > kLargestUsableBlock && n > bytesLeft(file))

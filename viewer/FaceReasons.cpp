@@ -101,6 +101,8 @@ std::string tooShortOrTooLarge(const char* fileName, const TgaReading& r) {
         return format("%s: is a folder, not an image file; put the image there under that name", fileName);
     if (r.readError != 0)
         return format("%s: could not be read (%s); %s", fileName, std::strerror(r.readError), kSaveAgain);
+    if (r.fileBytes < 0)
+        return format("%s: ended before its image did (it is not a regular file); %s", fileName, kSaveAgain);
     if (r.headerBytes < kTgaHeaderBytes)
         return format("%s: is %lld bytes long, shorter than the %zu-byte TGA header: it is not a TGA image or was "
                       "cut short; %s",
