@@ -4,7 +4,7 @@
 build_packages=(cmake g++ freeglut3-dev libglu1-mesa-dev)            # the viewer
 display_packages=(xvfb xauth)                                          # a virtual display
 shot_packages=(libpng-dev)                                             # the screenshot tool
-test_packages=(libgtest-dev xdotool imagemagick)                       # the suite, beyond the above
+test_packages=(libgtest-dev xdotool imagemagick python3)               # the suite, beyond the above
 web_packages=(emscripten node-acorn python3)                           # the web build
 browser_packages=(chromium)                                            # the browser tests
 bench_packages=(libbenchmark-dev libstb-dev pkg-config python3)        # the benchmarks
