@@ -24,7 +24,7 @@ namespace {
 // loader's 1004 then means no memory, and the line says so.
 TEST(FaceReasons, ImageTooLargeToHold) {
 #ifdef ORVALIS_ASAN
-    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit on it can be set";
+    GTEST_SKIP() << kNoAddressLimitUnderAsan;
 #endif
     const std::string path = writeScratch("huge.tga", tgaFile(tgaHeader(2, 65535, 65535, 32)));
     ASSERT_EQ(truncate(path.c_str(), 18 + 65535LL * 65535LL * 4), 0);

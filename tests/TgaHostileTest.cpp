@@ -143,7 +143,7 @@ TEST(TgaHostile, HugeHeaderAsksForNoMemory) {
 // the allocation fails, and that is a 1004, not an exception or an abort.
 TEST(TgaHostile, NoMemoryForThePixelsIs1004) {
 #ifdef ORVALIS_ASAN
-    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit on it can be set";
+    GTEST_SKIP() << kNoAddressLimitUnderAsan;
 #endif
     const std::string big =
         writeScratch("big.tga", tgaFile(tgaHeader(2, 4096, 4096, 32), Bytes(4096u * 4096u * 4u, 7)));

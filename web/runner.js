@@ -1,9 +1,9 @@
 // One run of the program, in its own frame. It takes the program's bytes
-// fetched by the page and the face images, which go into the program's working directory
-// before main runs, and sends what the program prints to the page. Touch, the
-// page's buttons and Tab are handled here, before the toolkit sees them: the
-// program gets only the mouse events and key codes a mouse and a keyboard
-// would give it.
+// fetched by the page and the face images, which go into the program's
+// working directory before main runs, and sends what the program prints to
+// the page. Touch, the page's buttons and Tab are handled here, before the
+// toolkit sees them: the program gets only the mouse events and key codes a
+// mouse and a keyboard would give it.
 'use strict';
 
 // The page, once its script has run: the first run's frame starts loading

@@ -9,3 +9,7 @@
 #define ORVALIS_ASAN 1
 #endif
 #endif
+
+// Why a test that runs out of memory under a limit is left out there.
+inline constexpr char kNoAddressLimitUnderAsan[] =
+    "AddressSanitizer reserves terabytes of address space, so no limit on it can be set";

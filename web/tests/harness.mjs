@@ -20,7 +20,6 @@ assert.ok(site, 'ORVALIS_WEB_SITE names the site folder (build-web/site)');
 const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
-  '.wasm': 'application/wasm',
   '.tga': 'application/octet-stream',
 };
 
