@@ -12,7 +12,7 @@ import { test } from 'node:test';
 const cx = 320, cy = 320;
 const shared = useBrowser();
 
-const named = (name, file) => ({ name, mimeType: 'application/octet-stream', buffer: fs.readFileSync(file) });
+const named = (name, file, buffer = fs.readFileSync(file)) => ({ name, mimeType: 'application/octet-stream', buffer });
 
 // The test faces with face `number` taken from `folder` of the fixtures.
 function facesWith(number, folder) {
@@ -112,6 +112,22 @@ test('pictures fill the faces no chosen TGA names, in turn; the list says which 
     // 0.6 = 150 of blue, then red at alpha 128 over it, 128 of red and
     // 150 x (1 - 128/255) = 75 of blue.
     await v.shows(320, 320, [128, 0, 75], e.tolerance);
+  }));
+
+// A 4 x 4 TGA of one pixel value: image type 3 (grey) or 2 (true colour).
+function tga(name, type, depth, pixel) {
+  const header = [0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, depth, 0];
+  return named(name, null, Buffer.from([...header, ...Array(16).fill(pixel).flat()]));
+}
+
+test('an 8-bit face brings only its alpha, a 24-bit face its colour and no alpha', () =>
+  withChosen([tga('face1.tga', 3, 8, [128]), tga('face2.tga', 2, 24, [250, 0, 0]),
+    ...shared.files.faces.slice(2).map((f) => named(path.basename(f), f))], async (v, e) => {
+    assert.equal(await v.stderr(), '');
+    // The back face opaque blue (stored blue, green, red), then the front's
+    // alpha of 128 in the white current colour over it: 128 of white and
+    // 250 x (1 - 128/255) = 125 of blue.
+    await v.shows(320, 320, [128, 128, 253], e.tolerance);
   }));
 
 test('a picture dropped on the page becomes every face', async () => {

@@ -1,57 +1,10 @@
-// What the web build's GL emulation and GLUT need to run the viewer as its
-// native toolkit does. Linked with --js-library; nothing here changes what the
+// What the toolchain's GLUT needs to run the viewer as its native toolkit
+// does. Linked with --js-library; nothing here changes what the
 // viewer does. Each entry names the toolchain's library file (under
 // emscripten/src/) and the function it replaces or wraps. Made and tested for
 // the toolchain version that web/CMakeLists.txt names; the browser tests tell
 // whether they still hold on another.
 mergeInto(LibraryManager.library, {
-  // Replaces gluLookAt of library_glemu.js. That one takes the current matrix
-  // for the eye and leaves the matrix as it was. GLU multiplies the current
-  // matrix by the look-at matrix; so does this one.
-  gluLookAt__deps: ['$GLImmediate'],
-  gluLookAt: function(ex, ey, ez, cx, cy, cz, ux, uy, uz) {
-    var current = GLImmediate.currentMatrix;
-    GLImmediate.matricesModified = true;
-    GLImmediate.matrixVersion[current] = (GLImmediate.matrixVersion[current] + 1) | 0;
-    var mat4 = GLImmediate.matrixLib.mat4;
-    mat4.multiply(GLImmediate.matrix[current], mat4.lookAt([ex, ey, ez], [cx, cy, cz], [ux, uy, uz]));
-  },
-
-  // Replaces glBindTexture of library_webgl.js. A texture object that never
-  // received an image draws as if texturing were off in GL 1.1, in the
-  // current colour, which the viewer leaves white; in WebGL it would sample
-  // black. So a texture is first made one opaque white
-  // texel, the first time it is bound; an image uploaded to it replaces that.
-  $orvalisBoundOnce: {},
-  glBindTexture__deps: ['$GL', '$orvalisBoundOnce'],
-  glBindTexture: function(target, texture) {
-    GLctx.bindTexture(target, GL.textures[texture]);
-    if (texture != 0 && !orvalisBoundOnce[texture]) {
-      orvalisBoundOnce[texture] = true;
-      GLctx.texImage2D(target, 0, 0x1908 /* GL_RGBA */, 1, 1, 0, 0x1908, 0x1401 /* GL_UNSIGNED_BYTE */,
-                       new Uint8Array([255, 255, 255, 255]));
-    }
-  },
-
-  // Wraps GLImmediate.TexEnvJIT.hook_texEnvf of library_glemu.js, which takes
-  // the texture environment mode only as an integer; the loader passes it as a
-  // float, as GL allows. Without this the mode would stay the default and each
-  // call would print a warning.
-  $orvalisTexEnvMode__deps: ['$GLImmediate'],
-  $orvalisTexEnvMode__postset: [
-    'var orvalisTexEnvf = GLImmediate.TexEnvJIT.hook_texEnvf;',
-    'GLImmediate.TexEnvJIT.hook_texEnvf = function(target, pname, param) {',
-    '  if (pname == 0x2200 /* GL_TEXTURE_ENV_MODE */)',
-    '    return GLImmediate.TexEnvJIT.hook_texEnvi(target, pname, param | 0);',
-    '  return orvalisTexEnvf(target, pname, param);',
-    '};',
-  ].join('\n'),
-  $orvalisTexEnvMode: {},
-  // A placeholder: the emulation's set-up replaces glTexEnvf with its own
-  // (calling the hook above); naming it here only pulls that set-up in.
-  glTexEnvf__deps: ['$orvalisTexEnvMode'],
-  glTexEnvf: function() {},
-
   // Replaces GLUT.onMousemove of library_glut.js, which hands the program the
   // pointer position of the event before, so a drag's last step never arrived. This one gives the
   // position the pointer moved to, as the native toolkit does.
