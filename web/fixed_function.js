@@ -57,7 +57,10 @@ mergeInto(LibraryManager.library, {
         format: 0, minFilter: 0x2702 /* GL_NEAREST_MIPMAP_LINEAR */ });
     },
 
-    setup: function() {
+    // The shaders are compiled and linked as soon as the window has its
+    // context: the browser does that beside the program's start-up, and the
+    // first drawing asks only for what it needs.
+    prepare: function() {
       var gl = GLctx;
       var compile = function(type, text) {
         var shader = gl.createShader(type);
@@ -77,8 +80,15 @@ mergeInto(LibraryManager.library, {
       gl.bindAttribLocation(program, 0, 'position');
       gl.bindAttribLocation(program, 1, 'st');
       gl.linkProgram(program);
-      gl.useProgram(program);
       orvalisGL.program = program;
+    },
+
+    setup: function() {
+      var gl = GLctx;
+      if (!orvalisGL.program)
+        orvalisGL.prepare();
+      var program = orvalisGL.program;
+      gl.useProgram(program);
       orvalisGL.matrixAt = gl.getUniformLocation(program, 'matrix');
       orvalisGL.kindAt = gl.getUniformLocation(program, 'kind');
       orvalisGL.buffer = gl.createBuffer();
@@ -112,7 +122,7 @@ mergeInto(LibraryManager.library, {
 
     draw: function() {
       var gl = GLctx;
-      if (!orvalisGL.program)
+      if (!orvalisGL.buffer)
         orvalisGL.setup();
       var matrix = orvalisGL.identity();
       orvalisGL.current();

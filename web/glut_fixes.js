@@ -53,18 +53,30 @@ mergeInto(LibraryManager.library, {
   // context where the browser has no WebGL, so the program's first GL call
   // would throw. Here the page is told, and main stops as the toolchain's
   // main loop does, by unwinding, before anything is drawn.
-  glutCreateWindow__deps: ['$GLUT', '$Browser'],
+  glutCreateWindow__deps: ['$GLUT', '$Browser', '$orvalisGL'],
   glutCreateWindow: function(name) {
-    Module.ctx = Browser.createContext(Module['canvas'], true, true, {
+    var asked = {
       antialias: (GLUT.initDisplayMode & 0x0080 /* GLUT_MULTISAMPLE */) != 0,
       depth: (GLUT.initDisplayMode & 0x0010 /* GLUT_DEPTH */) != 0,
       stencil: (GLUT.initDisplayMode & 0x0020 /* GLUT_STENCIL */) != 0,
       alpha: (GLUT.initDisplayMode & 0x0008 /* GLUT_ALPHA */) != 0,
-    });
+    };
+    Module.ctx = Browser.createContext(Module['canvas'], true, true, asked);
     if (!Module.ctx) {
       if (Module['noWebGL']) Module['noWebGL']();
       throw 'unwind';
     }
+    // The frame makes the context before this script has even loaded, from
+    // the viewer's display mode as the page was built with; the canvas keeps
+    // that context whatever is asked later.
+    var made = Module.ctx.getContextAttributes();
+    for (var key in asked) {
+      if (made[key] != asked[key])
+        console.warn('The viewer asks for a window with ' + key + ' ' + asked[key] + ', but its frame made one with ' +
+                     key + ' ' + made[key] + '; the page was built from another display mode.');
+    }
+    // The GL 1.1 calls' shaders start compiling now, beside the program's start-up.
+    orvalisGL.prepare();
     return 1;
   },
 });

@@ -45,6 +45,16 @@ def viewer_string(viewer_text, name):
     return re.search(name + r'(?:\[\])? = "?([^";]*)"?;', viewer_text).group(1)
 
 
+def context_attributes(viewer_text):
+    """The WebGL context attributes that GLUT asks for, for the viewer's
+    display mode: the toolkit's defaults, and the mode's bits."""
+    mode = 0
+    for bit in viewer_string(viewer_text, "kDisplayMode").split("|"):
+        mode |= int(bit, 0)
+    bits = {"antialias": 0x0080, "depth": 0x0010, "stencil": 0x0020, "alpha": 0x0008}
+    return json.dumps({name: bool(mode & bit) for name, bit in bits.items()}, separators=(",", ":"))
+
+
 def inline(cell):
     """README text as HTML: `code` spans as keys, the rest escaped."""
     parts = re.split(r"`([^`]*)`", cell.strip())
@@ -86,6 +96,7 @@ def main(source, site, readme_path, viewer_text_path, picture_face_path):
     window_side = viewer_string(viewer_text, "kWindowSide")
     write(f"{site}/viewer.html", read(f"{source}/viewer.html")
           .replace("@WINDOW_SIDE@", window_side)
+          .replace("@CONTEXT_ATTRIBUTES@", context_attributes(viewer_text))
           .replace("@RUNNER_JS@", versioned(site, "runner.js"))
           .replace("@PROGRAM_JS@", versioned(site, "orvalis-demo.js")))
     config = {

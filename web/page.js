@@ -221,5 +221,8 @@ if (location.protocol === 'file:') {
 } else {
   program = fetchProgram();
   demoFaces = fetchDemoFaces();
-  byId('viewer').contentWindow.orvalisPageReady?.();
+  // A frame whose script came first waits for the page; reaching into the
+  // frame instead would make its window early, only to be replaced.
+  for (const ready of window.orvalisWaiting || [])
+    ready();
 }

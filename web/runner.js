@@ -7,15 +7,19 @@
 'use strict';
 
 // The page, once its script has run: the first run's frame starts loading
-// with the page, so this script may come first. Opened from disk, a frame
-// may not reach the page at all, and the program never starts.
+// with the page, so this script may come first, and then waits in the page's
+// list. Opened from disk, a frame may not reach the page at all, and the
+// program never starts.
 let host = null;
 const hostReady = new Promise((resolve) => {
   if (location.protocol === 'file:')
     return;
-  window.orvalisPageReady = () => resolve(host = window.parent.orvalisPage);
-  if (window.parent.orvalisPage)
-    window.orvalisPageReady();
+  const page = window.parent;
+  const ready = () => resolve(host = page.orvalisPage);
+  if (page.orvalisPage)
+    ready();
+  else
+    (page.orvalisWaiting ||= []).push(ready);
 });
 const canvas = document.getElementById('canvas');
 

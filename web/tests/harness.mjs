@@ -59,6 +59,21 @@ export function fixtures() {
   return { dir, expect, faces, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
 }
 
+// Chromium keeps only the last --disable-features it is given, so this list
+// repeats the one the pinned Playwright passes and adds the omnibox popup:
+// without that, every new page's window starts a page of the browser's own UI
+// in a renderer of its own, which takes a core of this machine for a second
+// or more, beside the page under test.
+const disabledFeatures = [
+  // Playwright's own (playwright-core 1.66, as package-lock.json pins it)
+  'AvoidUnnecessaryBeforeUnloadCheckSync', 'DestroyProfileOnBrowserClose', 'HttpsUpgrades',
+  'HttpsFirstBalancedModeAutoEnable', 'LensOverlay', 'MediaRouter', 'PaintHolding',
+  'SuppressFullscreenFromUnfocusedView', 'ThirdPartyStoragePartitioning', 'AvoidCorsURLLoaderRestartOnRedirect',
+  'OptimizationHints', 'NetworkTimeServiceQuerying', 'AimEnabled', 'PreconnectToSearch',
+  // the omnibox popup's pages
+  'WebUIOmniboxPopup', 'WebUIOmniboxAimPopup',
+];
+
 // Debian's Chromium, headless, drawing WebGL in software; without the
 // background services, whose connections this machine's network refuses.
 export function launch(extraArgs = []) {
@@ -66,7 +81,7 @@ export function launch(extraArgs = []) {
     executablePath: process.env.ORVALIS_CHROMIUM || '/usr/bin/chromium',
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-quic',
-      ...extraArgs],
+      `--disable-features=${disabledFeatures.join(',')}`, ...extraArgs],
   });
 }
 
