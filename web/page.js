@@ -31,8 +31,8 @@ function fault(sentence) {
 
 // The program's bytes, fetched once for every run. Each run compiles them in
 // its own frame: a module compiled here would make every call from the
-// program into the frame's GL emulation cross into another window, which
-// costs more than compiling 40 KiB. Bytes, not a streamed compile, so that a
+// program into the frame's GL calls and toolkit cross into another window,
+// which costs more than compiling 40 KiB. Bytes, not a streamed compile, so that a
 // host may give them any type.
 function fetchProgram() {
   return fetch(site.wasm).then((response) => {

@@ -136,20 +136,11 @@ window.addEventListener('drop', (event) => {
     host.drop(event.dataTransfer.files);
 });
 
-// The toolchain's GL emulation announces itself on standard error; that line
-// is not the program's, so it goes to the console.
-const toolchainNotice = /^WARNING: using emscripten GL /;
-
 var Module = {
   canvas,
   arguments: [],
   print: (line) => host.stdout(line),
-  printErr: (line) => {
-    if (toolchainNotice.test(line))
-      console.info(line);
-    else
-      host.stderr(line);
-  },
+  printErr: (line) => host.stderr(line),
   // The page fetched the program's bytes; each run compiles its own copy
   // here, so that the module belongs to this frame as its imports do.
   instantiateWasm(imports, done) {
