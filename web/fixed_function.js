@@ -23,7 +23,8 @@ mergeInto(LibraryManager.library, {
     s: 0, t: 0,             // the current texture coordinates
     vertices: null,         // x, y, z, s, t of each vertex since glBegin
     count: 0,
-    // Made with the first drawing, in the context GLUT made current.
+    // The program is made as the window opens (prepare), the rest with the
+    // first drawing, in the context GLUT made current.
     program: null, matrixAt: null, kindAt: null, buffer: null, quadIndices: null, quadCapacity: 0,
     white: null,
 

@@ -1,13 +1,14 @@
 // What the toolchain's GLUT needs to run the viewer as its native toolkit
-// does. Linked with --js-library; nothing here changes what the
-// viewer does. Each entry names the toolchain's library file (under
-// emscripten/src/) and the function it replaces or wraps. Made and tested for
-// the toolchain version that web/CMakeLists.txt names; the browser tests tell
-// whether they still hold on another.
+// does. Linked with --js-library; nothing here changes what the viewer does.
+// Each entry names the toolchain's library file (under emscripten/src/) and
+// the function it replaces or wraps. Made and tested for the toolchain version
+// that web/CMakeLists.txt names; the browser tests tell whether they still
+// hold on another.
 mergeInto(LibraryManager.library, {
   // Replaces GLUT.onMousemove of library_glut.js, which hands the program the
-  // pointer position of the event before, so a drag's last step never arrived. This one gives the
-  // position the pointer moved to, as the native toolkit does.
+  // pointer position of the event before, so a drag's last step never
+  // arrived. This one gives the position the pointer moved to, as the native
+  // toolkit does.
   $orvalisMotion__deps: ['$GLUT', '$Browser'],
   $orvalisMotion: function(event) {
     var lastX = Browser.mouseX, lastY = Browser.mouseY;
@@ -66,14 +67,14 @@ mergeInto(LibraryManager.library, {
       if (Module['noWebGL']) Module['noWebGL']();
       throw 'unwind';
     }
-    // The frame makes the context before this script has even loaded, from
-    // the viewer's display mode as the page was built with; the canvas keeps
-    // that context whatever is asked later.
+    // The frame made the context before the program's script had loaded,
+    // from the display mode the page was built with; a canvas keeps its
+    // first context whatever is asked later.
     var made = Module.ctx.getContextAttributes();
     for (var key in asked) {
       if (made[key] != asked[key])
-        console.warn('The viewer asks for a window with ' + key + ' ' + asked[key] + ', but its frame made one with ' +
-                     key + ' ' + made[key] + '; the page was built from another display mode.');
+        console.warn('The viewer asks for a window with ' + key + ' ' + asked[key] + ', but its frame made ' +
+                     'one with ' + key + ' ' + made[key] + '; the page was built from another display mode.');
     }
     // The GL 1.1 calls' shaders start compiling now, beside the program's start-up.
     orvalisGL.prepare();

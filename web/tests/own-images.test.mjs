@@ -125,8 +125,8 @@ test('an 8-bit face brings only its alpha, a 24-bit face its colour and no alpha
     ...shared.files.faces.slice(2).map((f) => named(path.basename(f), f))], async (v, e) => {
     assert.equal(await v.stderr(), '');
     // The back face opaque blue (stored blue, green, red), then the front's
-    // alpha of 128 in the white current colour over it: 128 of white and
-    // 250 x (1 - 128/255) = 125 of blue.
+    // alpha of 128 in the white current colour over it: 128 of white on
+    // every channel, and 250 x (1 - 128/255) = 125 more of blue.
     await v.shows(320, 320, [128, 128, 253], e.tolerance);
   }));
 
