@@ -16,6 +16,7 @@ mergeInto(LibraryManager.library, {
     projection: false,      // glMatrixMode(GL_PROJECTION) is current
     modelview: null,        // column-major, as GL keeps them
     projectionMatrix: null,
+    changed: true,          // either matrix changed since the shader last had their product
     texturing: false,       // glEnable(GL_TEXTURE_2D)
     bound: 0,               // the texture bound to GL_TEXTURE_2D
     textures: {},           // texture name -> { format, minFilter }
@@ -28,7 +29,9 @@ mergeInto(LibraryManager.library, {
     program: null, matrixAt: null, kindAt: null, buffer: null, quadIndices: null, quadCapacity: 0,
     white: null,
 
+    // The current matrix, which the caller is about to change.
     current: function() {
+      orvalisGL.changed = true;
       if (!orvalisGL.modelview) {
         orvalisGL.modelview = orvalisGL.identity();
         orvalisGL.projectionMatrix = orvalisGL.identity();
@@ -86,8 +89,6 @@ mergeInto(LibraryManager.library, {
 
     setup: function() {
       var gl = GLctx;
-      if (!orvalisGL.program)
-        orvalisGL.prepare();
       var program = orvalisGL.program;
       gl.useProgram(program);
       orvalisGL.matrixAt = gl.getUniformLocation(program, 'matrix');
@@ -125,11 +126,14 @@ mergeInto(LibraryManager.library, {
       var gl = GLctx;
       if (!orvalisGL.buffer)
         orvalisGL.setup();
-      var matrix = orvalisGL.identity();
-      orvalisGL.current();
-      orvalisGL.multiplyInto(matrix, orvalisGL.projectionMatrix);
-      orvalisGL.multiplyInto(matrix, orvalisGL.modelview);
-      gl.uniformMatrix4fv(orvalisGL.matrixAt, false, matrix);
+      // The matrices change between frames, not between the faces of one.
+      if (orvalisGL.changed) {
+        orvalisGL.current();
+        var matrix = new Float32Array(orvalisGL.projectionMatrix);
+        orvalisGL.multiplyInto(matrix, orvalisGL.modelview);
+        gl.uniformMatrix4fv(orvalisGL.matrixAt, false, matrix);
+        orvalisGL.changed = false;
+      }
 
       var texture = orvalisGL.textures[orvalisGL.bound];
       var complete = orvalisGL.texturing && texture && texture.format != 0 &&
