@@ -1,7 +1,7 @@
 # The web build's stand-ins for the imported targets the viewer links: its GL
-# 1.1 calls (web/fixed_function.js) and the toolchain's GLUT need no library,
-# only the switches set on the program in web/CMakeLists.txt, and a freeglut
-# header from web/include.
+# 1.1 calls (web/fixed_function.js) and its GLUT (web/glut.js) need no
+# library, only the switches set on the program in web/CMakeLists.txt, and a
+# freeglut header from web/include.
 add_library(OpenGL::GL INTERFACE IMPORTED)
 add_library(OpenGL::GLU INTERFACE IMPORTED)
 add_library(GLUT::GLUT INTERFACE IMPORTED)

@@ -6,8 +6,8 @@
   written a second time;
 - the page's scripts without their whole-line comments;
 - every file the page loads named with a hash of its content in its query
-  (page.js, viewer.html, runner.js, the program's .js and .wasm), so that a
-  browser that kept an old file never pairs it with a new one.
+  (page.js, the program's .js and .wasm, the face images), so that a browser
+  that kept an old file never pairs it with a new one.
 
     make_page.py SOURCE_DIR SITE_DIR README VIEWER_TEXT PICTURE_FACE_ENV
 """
@@ -92,29 +92,33 @@ def main(source, site, readme_path, viewer_text_path, picture_face_path):
     side, opacity = picture_face(read(picture_face_path))
     title = viewer_string(viewer_text, "kWindowTitle")
 
-    write(f"{site}/runner.js", without_comments(read(f"{source}/runner.js")))
     window_side = viewer_string(viewer_text, "kWindowSide")
-    write(f"{site}/viewer.html", read(f"{source}/viewer.html")
-          .replace("@WINDOW_SIDE@", window_side)
-          .replace("@CONTEXT_ATTRIBUTES@", context_attributes(viewer_text))
-          .replace("@RUNNER_JS@", versioned(site, "runner.js"))
-          .replace("@PROGRAM_JS@", versioned(site, "orvalis-demo.js")))
+    face_format = viewer_string(viewer_text, "kFaceFileFormat")
+    faces = [face_format.replace("%d", str(number)) for number in range(1, 7)]
+    program_js = "./" + versioned(site, "orvalis-demo.js")
     config = {
-        "faceFormat": viewer_string(viewer_text, "kFaceFileFormat"),
+        "faces": {name: versioned(site, f"faces/{name}") for name in faces},
         "faceSide": side,
         "faceOpacity": opacity,
         "wasm": versioned(site, "orvalis-demo.wasm"),
     }
-    write(f"{site}/page.js", without_comments(read(f"{source}/page.js")).replace("@SITE@", json.dumps(config)))
+    write(f"{site}/page.js", without_comments(read(f"{source}/page.js"))
+          .replace("@PROGRAM_JS@", program_js)
+          .replace("@SITE@", json.dumps(config)))
+    file_fault = ("This page was opened from a file, and browsers run its program only from a web server: the "
+                  "folder must be served. In the folder that holds this page, run  python3 -m http.server  and "
+                  "open the address it prints (in the project: bash scripts/run-web.sh).")
     page = (read(f"{source}/index.html")
             .replace("@TITLE@", html.escape(title))
             .replace("@WINDOW_SIDE@", window_side)
+            .replace("@CONTEXT_ATTRIBUTES@", context_attributes(viewer_text))
+            .replace("@FILE_FAULT@", json.dumps(file_fault))
             .replace("@CONTROLS@", controls_table(readme))
             .replace("@TWO_PASSES@", "\n".join(paragraphs(section(readme, "What the two passes do"))))
-            .replace("@VIEWER_HTML@", versioned(site, "viewer.html"))
             .replace("@FACE_SIDE@", str(side))
             .replace("@FACE_OPACITY@", f"{opacity:g}")
-            .replace("@PAGE_JS@", versioned(site, "page.js")))
+            .replace("@PROGRAM_JS@", program_js)
+            .replace("@PAGE_JS@", "./" + versioned(site, "page.js")))
     write(f"{site}/index.html", page)
 
 

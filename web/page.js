@@ -1,16 +1,15 @@
-// The page around the viewer. Each run of the program lives in a fresh frame
-// (viewer.html), so that a run that ended leaves nothing behind. The page
-// starts at once, side by side, what the first frame needs: the frame itself
-// (it is in the page's HTML), the program's WebAssembly bytes and the face
-// images, both fetched once for every run. It turns chosen pictures into faces, forwards the buttons to the
-// program as the keys and button they name, shows what the program prints and
-// says how it ended, or why it cannot run here.
-'use strict';
+// The page around the viewer, a module. Each run of the program is a fresh
+// instance on a fresh canvas (startRun, in the program's own module), so that
+// a run that ended leaves nothing behind. The page starts at once, side by
+// side, what the first run needs: the program's WebAssembly, compiled once for
+// every run, and the face images. It turns chosen pictures into faces, hands
+// the buttons to the run as the keys and button they name, shows what the
+// program prints and says how it ended, or why it cannot run here.
+import { startRun } from '@PROGRAM_JS@';
 
 const site = @SITE@;
 
-const faceName = (number) => site.faceFormat.replace('%d', String(number));
-const faceNames = [1, 2, 3, 4, 5, 6].map(faceName);
+const faceNames = Object.keys(site.faces);
 
 const byId = (id) => document.getElementById(id);
 const stdout = byId('stdout');
@@ -25,70 +24,80 @@ function fault(sentence) {
   box.textContent = sentence;
   box.hidden = false;
   byId('viewer').hidden = true;
-  byId('viewer').removeAttribute('src');
   byId('commands').hidden = true;
 }
 
-// The program's bytes, fetched once for every run. Each run compiles them in
-// its own frame: a module compiled here would make every call from the
-// program into the frame's GL calls and toolkit cross into another window,
-// which costs more than compiling 40 KiB. Bytes, not a streamed compile, so that a
-// host may give them any type.
-function fetchProgram() {
-  return fetch(site.wasm).then((response) => {
-    if (!response.ok)
-      throw new Error(`${site.wasm}: HTTP ${response.status}`);
-    return response.arrayBuffer();
-  });
+// The program, fetched and compiled once for every run. From its bytes, not
+// a streamed compile, so that a host may give it any type.
+async function fetchProgram() {
+  const response = await fetch(site.wasm);
+  if (!response.ok)
+    throw new Error(`${site.wasm.split('?')[0]} is not on the server (HTTP ${response.status})`);
+  const bytes = await response.arrayBuffer();
+  try {
+    return await WebAssembly.compile(bytes);
+  } catch {
+    throw new Error(`${site.wasm.split('?')[0]} is not WebAssembly`);
+  }
 }
 
 // The demo's own images, by name; a name the host does not have stays away.
 function fetchDemoFaces() {
   return Promise.all(faceNames.map(async (name) => {
-    const response = await fetch('faces/' + name);
+    const response = await fetch(site.faces[name]);
     return response.ok ? [name, new Uint8Array(await response.arrayBuffer())] : null;
   })).then((entries) => new Map(entries.filter(Boolean)));
 }
 
-let program = null;   // the program's bytes
-let demoFaces = null;
+const program = fetchProgram();
+// A page that never starts a run must not report the program's absence as
+// an uncaught error; a run reports it.
+program.catch(() => {});
+const demoFaces = fetchDemoFaces();
 let ownFaces = new Map(); // faces made from the person's latest choice, by name
+let run = null;           // the latest run
+let fresh = true;         // the page's canvas has had no run yet
 
-// What a run of the program calls, from its frame.
-window.orvalisPage = {
-  program: () => program,
-  faces: async () => new Map([...await demoFaces, ...ownFaces]),
-  failed(error) {
-    fault(`The program could not be loaded: ${error.message}.`);
-  },
-  stdout(line) {
-    stdout.textContent += line + '\n';
-  },
-  stderr(line) {
-    stderr.textContent += line + '\n';
-  },
-  exited(status) {
-    ended.textContent = `The program ended with exit status ${status}.`;
-    commands.forEach((button) => { button.disabled = true; });
-    again.hidden = false;
-    again.focus();
-  },
-  noWebGL() {
-    fault('This browser has no WebGL, which the viewer draws with. Turn on hardware acceleration in the ' +
-          'browser\'s settings, or try another browser.');
-  },
-  drop: (files) => useFiles(files),
-};
-
-// A fresh run in a fresh frame. The first run's frame comes with the page.
+// A fresh run on a fresh canvas; the first run takes the page's own canvas,
+// whose context was made as the page started.
 function start() {
+  run?.end();
   stdout.textContent = '';
   stderr.textContent = '';
   ended.textContent = '';
   again.hidden = true;
   commands.forEach((button) => { button.disabled = false; });
-  const old = byId('viewer');
-  old.replaceWith(old.cloneNode(false));
+  let canvas = byId('viewer');
+  if (!fresh) {
+    const old = canvas;
+    canvas = old.cloneNode(false);
+    old.replaceWith(canvas);
+  }
+  fresh = false;
+  run = startRun({
+    canvas,
+    program,
+    faces: demoFaces.then((faces) => new Map([...faces, ...ownFaces])),
+    stdout(line) {
+      stdout.textContent += line + '\n';
+    },
+    stderr(line) {
+      stderr.textContent += line + '\n';
+    },
+    exited(status) {
+      ended.textContent = `The program ended with exit status ${status}.`;
+      commands.forEach((button) => { button.disabled = true; });
+      again.hidden = false;
+      again.focus();
+    },
+    noWebGL() {
+      fault('This browser has no WebGL, which the viewer draws with. Turn on hardware acceleration in the ' +
+            'browser\'s settings, or try another browser.');
+    },
+    failed(error) {
+      fault(`The program could not be loaded: ${error.message}.`);
+    },
+  });
 }
 
 again.addEventListener('click', () => {
@@ -96,12 +105,9 @@ again.addEventListener('click', () => {
   byId('viewer').focus();
 });
 
-// A button sends the program what its key, or the middle button, would.
+// A button gives the run what its key, or the middle button, would.
 for (const button of commands) {
   button.addEventListener('click', () => {
-    const run = byId('viewer').contentWindow.orvalisRun;
-    if (!run)
-      return;
     if (button.dataset.key)
       run.key(button.dataset.key);
     else
@@ -199,7 +205,7 @@ async function useFiles(fileList) {
 
 byId('faces').addEventListener('change', (event) => useFiles(event.target.files));
 
-// A drop anywhere on the page; the frame forwards drops on the viewer.
+// A drop anywhere on the page, the viewer included.
 document.addEventListener('dragover', (event) => {
   event.preventDefault();
   document.body.classList.add('dropping');
@@ -212,17 +218,4 @@ document.addEventListener('drop', (event) => {
     useFiles(event.dataTransfer.files);
 });
 
-// Browsers load no WebAssembly and reach no frame from a page opened as a
-// file; everything else starts here, side by side.
-if (location.protocol === 'file:') {
-  fault('This page was opened from a file, and browsers run its program only from a web server: the folder ' +
-        'must be served. In the folder that holds this page, run  python3 -m http.server  and open the address ' +
-        'it prints (in the project: bash scripts/run-web.sh).');
-} else {
-  program = fetchProgram();
-  demoFaces = fetchDemoFaces();
-  // A frame whose script came first waits for the page; reaching into the
-  // frame instead would make its window early, only to be replaced.
-  for (const ready of window.orvalisWaiting || [])
-    ready();
-}
+start();

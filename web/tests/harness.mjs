@@ -102,6 +102,33 @@ export function useBrowser() {
   return shared;
 }
 
+// Run in the page before its scripts: notes every call the toolkit makes of
+// the program's callbacks (through each run's function table), with its
+// arguments and the run it belongs to, and each run's memory. What the
+// program was handed is then read from the page, not from the toolkit.
+function instrument() {
+  const runs = new WeakMap();
+  window.orvalisTest = { calls: [], memories: [] };
+  const get = WebAssembly.Table.prototype.get;
+  WebAssembly.Table.prototype.get = function(index) {
+    const callback = get.call(this, index);
+    if (!runs.has(this))
+      runs.set(this, window.orvalisTest.memories.length - 1);
+    const run = runs.get(this);
+    return (...args) => {
+      window.orvalisTest.calls.push({ run, callback: index, args });
+      return callback(...args);
+    };
+  };
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = async function(...args) {
+    const made = await instantiate.apply(this, args);
+    const instance = made instanceof WebAssembly.Instance ? made : made.instance;
+    window.orvalisTest.memories.push(Object.values(instance.exports).find((e) => e instanceof WebAssembly.Memory));
+    return made;
+  };
+}
+
 // A fresh page on the site, in a context of its own (a desktop window unless
 // `device` gives one of Playwright's device descriptors), recording every
 // console warning or error, every uncaught error and every request that
@@ -109,6 +136,7 @@ export function useBrowser() {
 export async function openPage(browser, origin, { device = { viewport: { width: 1000, height: 1200 } }, url = origin + '/' } = {}) {
   const context = await browser.newContext(device);
   const page = await context.newPage();
+  await page.addInitScript(instrument);
   const problems = [];
   const outside = [];
   page.on('console', (m) => {
@@ -127,7 +155,6 @@ export async function openPage(browser, origin, { device = { viewport: { width: 
     outside,
     stdout: () => page.locator('#stdout').textContent(),
     stderr: () => page.locator('#stderr').textContent(),
-    frame: () => page.frameLocator('#viewer'),
     async waitForHelp(help) {
       await page.waitForFunction((h) => document.getElementById('stdout').textContent.endsWith(h), help);
     },
@@ -137,8 +164,20 @@ export async function openPage(browser, origin, { device = { viewport: { width: 
       await page.waitForFunction((n) => document.querySelectorAll('#chosen li').length === n, files.length);
     },
     async focus() {
-      await viewer.frame().locator('canvas').focus();
+      await page.locator('#viewer').focus();
     },
+    // The program's callbacks called so far, of the latest run: [{ callback,
+    // args }], from `since` (a count of calls before) on.
+    async calls(since = 0) {
+      return page.evaluate((n) => {
+        const latest = window.orvalisTest.memories.length - 1;
+        return window.orvalisTest.calls.slice(n).filter((c) => c.run === latest);
+      }, since);
+    },
+    // How many calls of the program's callbacks there were, of every run.
+    callCount: () => page.evaluate(() => window.orvalisTest.calls.length),
+    // How much memory the latest run holds.
+    memoryBytes: () => page.evaluate(() => window.orvalisTest.memories.at(-1).buffer.byteLength),
     // Where the viewer is on the page, and how many CSS pixels one of the
     // program's 640 is.
     async origin() {
@@ -185,8 +224,6 @@ export async function openPage(browser, origin, { device = { viewport: { width: 
       }
       assert.fail('the picture did not change in 5 s');
     },
-    // What the program's frame holds, once it is there.
-    run: () => page.frame({ url: /viewer\.html/ }),
     close: () => context.close(),
   };
   return viewer;

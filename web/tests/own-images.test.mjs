@@ -49,7 +49,7 @@ test('a 65535 x 65535 header on a 20-byte file is refused without the memory it 
     await viewer.waitForHelp(shared.files.expect.help);
     assert.equal(await viewer.stdout(), shared.files.expect.hostileLine + shared.files.expect.help);
     assert.match(await viewer.stderr(), /^face1\.tga: is 20 bytes long, but its header promises 17179344918 /);
-    const bytes = await viewer.run().evaluate(() => window.orvalisMemoryBytes());
+    const bytes = await viewer.memoryBytes();
     assert.ok(bytes <= 32 * 1024 * 1024, `the program holds ${bytes} bytes`);
     // The untextured front face is opaque white; the program still answers.
     await viewer.shows(cx, cy, [255, 255, 255], shared.files.expect.tolerance);

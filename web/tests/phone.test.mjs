@@ -51,8 +51,7 @@ for (const [name, width] of [['iPhone SE', 320], ['iPhone 12', 390], ['Pixel 7',
       assert.equal(fit.box.width, fit.box.height);
       // The page's margins are 12 px each side.
       assert.equal(fit.box.width, width - 24);
-      assert.equal(await v.page.evaluate(() => document.getElementById('viewer').contentDocument
-        .getElementById('canvas').width), 640);
+      assert.equal(await v.page.evaluate(() => document.getElementById('viewer').width), 640);
       await v.shows(cx, cy, e.twoPasses, e.tolerance);
     }));
 }
@@ -67,18 +66,16 @@ test('one finger turns the cube as a left drag does, and the page stays put', ()
   assert.match(v.page.url(), /\/$/);
 }));
 
-test('a tap is one press and one release, as a click gives the program, and no more', () =>
+test('a tap is one press and one release of the left button, as a click gives the program, and no more', () =>
   run(phone, async (v) => {
-    await v.run().evaluate(() => {
-      window.presses = [];
-      for (const type of ['mousedown', 'mouseup'])
-        window.addEventListener(type, (e) => window.presses.push(e.type), true);
-    });
+    const since = await v.callCount();
     const at = await v.at(320, 320);
     await v.page.touchscreen.tap(at.x, at.y);
     // The browser's own mouse events for a tap would come after the touch's.
     await v.page.waitForTimeout(300);
-    assert.deepEqual(await v.run().evaluate(() => window.presses), ['mousedown', 'mouseup']);
+    const mouse = (await v.calls(since)).filter((c) => c.args.length === 4).map((c) => c.args);
+    // GLUT_LEFT_BUTTON, GLUT_DOWN then GLUT_UP, where the finger was.
+    assert.deepEqual(mouse, [[0, 0, 320, 320], [0, 1, 320, 320]]);
   }));
 
 test('two fingers pinch: apart zooms in, back to the start leaves the size, nothing turns', () =>

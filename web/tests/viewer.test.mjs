@@ -83,14 +83,12 @@ const cases = [
   ['keyboard alone: Tab into the viewer with its ring, keys at once, out and back, every button, quit',
     async (v, e) => {
       const ring = [255, 214, 10];
-      const focused = () => v.page.evaluate(() => {
-        const inner = document.getElementById('viewer').contentDocument.activeElement;
-        return document.activeElement.id === 'viewer' ? inner.id : document.activeElement.textContent;
-      });
-      // From the top of a fresh page, the first Tab reaches the viewer.
-      await v.page.evaluate(() => document.activeElement.blur());
+      const focused = () => v.page.evaluate(() =>
+        document.activeElement.id === 'viewer' ? 'viewer' : document.activeElement.textContent);
+      // From the top of the page, the first Tab reaches the viewer.
+      await v.page.locator('h1').click();
       await v.page.keyboard.press('Tab');
-      assert.equal(await focused(), 'canvas');
+      assert.equal(await focused(), 'viewer');
       await v.shows(2, cy, ring, 8);
       await v.page.keyboard.press('t');
       await v.shows(cx, cy, e.front, e.tolerance);
@@ -107,7 +105,7 @@ const cases = [
         await v.page.keyboard.press('Shift+Tab');
       assert.equal(await focused(), 'Transparency t');
       await v.page.keyboard.press('Shift+Tab');
-      assert.equal(await focused(), 'canvas');
+      assert.equal(await focused(), 'viewer');
       await v.page.keyboard.press('Tab');
       // Enter and Space press a button.
       await v.page.keyboard.press('Enter');

@@ -1,0 +1,342 @@
+// The GLUT calls of the viewer, over the page's own DOM events: one window,
+// the program's canvas (Module.canvas); the display, reshape, keyboard,
+// mouse, motion and idle callbacks; and the main loop on the browser's
+// animation frames. Linked with --js-library beside fixed_function.js and in
+// place of the toolchain's GLUT; only what the viewer calls is here, so a new
+// GLUT call fails the link.
+//
+// What the program gets is what the native toolkit hands it. Positions are in
+// the window's own pixels (glutInitWindowSize) whatever size the canvas is
+// shown at. The mouse's left, middle and right buttons are GLUT's buttons 0,
+// 1 and 2; one finger or a pen is the left button, and two fingers pinch,
+// one 'z' (apart) or 'x' (together) for each step of the program's own zoom
+// factor in their distance. Keys are the characters the keyboard callback
+// gets natively; Tab, and keys with Ctrl, Alt or Meta, stay the browser's.
+// While the window has the focus each arrow key is a left-button drag of
+// 25 pixels in its direction.
+//
+// The run that owns the module ends the window (end): every listener, and
+// the next animation frame, are gone with it, and no callback runs again.
+mergeInto(LibraryManager.library, {
+  $orvalisGlut__deps: ['$GL', '$orvalisGL'],
+  // What the run calls, by names that survive the toolchain's minifier.
+  $orvalisGlut__postset: "Module['orvalisToolkit'] = { 'pressKey': orvalisGlut.pressKey, " +
+                         "'middleClick': orvalisGlut.middleClick, 'end': orvalisGlut.end };",
+  $orvalisGlut: {
+    width: 300, height: 300, // glutInitWindowSize, GLUT's default until then
+    mode: 0,                 // glutInitDisplayMode
+    canvas: null,            // the window, once made
+    callbacks: { display: 0, reshape: 0, keyboard: 0, mouse: 0, motion: 0, idle: 0 },
+    posted: false,           // a redisplay waits for the next animation frame
+    frame: 0,                // the animation frame asked for, or 0
+    ended: false,
+    listening: null,         // aborts every listener of the window
+    x: 0, y: 0,              // the pointer's latest position, in window pixels
+    buttons: 0,              // the mouse's buttons held, as PointerEvent.buttons bits
+    fingers: null,           // pointer id -> its latest position, for touch and pens (a Map)
+    finger: null,            // the finger or pen that is the left button, or null
+    pressX: 0, pressY: 0,    // where that finger pressed
+    pinch: null,             // the two fingers' distance as the pinch began, or null
+    pinchSteps: 0,           // 'z' minus 'x' given since then
+
+    // Calls one of the program's callbacks, unless the window has ended. A
+    // quit key's exit() unwinds by throwing; the run has ended then.
+    call: function(which, args) {
+      var callback = orvalisGlut.callbacks[which];
+      if (orvalisGlut.ended || !callback)
+        return;
+      try {
+        wasmTable.get(callback).apply(null, args);
+      } catch (e) {
+        if (!(e instanceof ExitStatus))
+          throw e;
+      }
+    },
+
+    // The next animation frame, while a redisplay is posted or idle is set.
+    schedule: function() {
+      if (!orvalisGlut.frame && !orvalisGlut.ended && (orvalisGlut.posted || orvalisGlut.callbacks.idle))
+        orvalisGlut.frame = requestAnimationFrame(orvalisGlut.tick);
+    },
+    // One frame, as a native window with vertical sync runs it: idle once,
+    // then the display if one was posted.
+    tick: function() {
+      orvalisGlut.frame = 0;
+      orvalisGlut.call('idle', []);
+      if (orvalisGlut.posted) {
+        orvalisGlut.posted = false;
+        orvalisGlut.call('display', []);
+      }
+      orvalisGlut.schedule();
+    },
+
+    end: function() {
+      orvalisGlut.ended = true;
+      if (orvalisGlut.listening)
+        orvalisGlut.listening.abort();
+      if (orvalisGlut.frame)
+        cancelAnimationFrame(orvalisGlut.frame);
+      orvalisGlut.frame = 0;
+    },
+
+    // The event's position in window pixels: the canvas's box spans the window.
+    place: function(event) {
+      var box = orvalisGlut.canvas.getBoundingClientRect();
+      orvalisGlut.x = Math.floor((event.clientX - box.left) * orvalisGlut.width / box.width);
+      orvalisGlut.y = Math.floor((event.clientY - box.top) * orvalisGlut.height / box.height);
+    },
+
+    button: function(button, down) {
+      orvalisGlut.call('mouse', [button, down ? 0 /* GLUT_DOWN */ : 1 /* GLUT_UP */, orvalisGlut.x, orvalisGlut.y]);
+    },
+    motion: function() {
+      orvalisGlut.call('motion', [orvalisGlut.x, orvalisGlut.y]);
+    },
+    // What the toolkit gives for a key's character code.
+    key: function(code) {
+      orvalisGlut.call('keyboard', [code, orvalisGlut.x, orvalisGlut.y]);
+    },
+    // The page's buttons: a key's character, and a middle click.
+    pressKey: function(character) {
+      orvalisGlut.key(character.charCodeAt(0));
+    },
+    middleClick: function() {
+      orvalisGlut.button(1 /* GLUT_MIDDLE_BUTTON */, true);
+      orvalisGlut.button(1, false);
+    },
+
+    // The mouse's buttons that changed since the last event, each a press or
+    // a release: PointerEvent.buttons has the left in bit 0, the right in
+    // bit 1 and the middle in bit 2; GLUT numbers them 0, 2 and 1.
+    mouseButtons: function(event) {
+      var bits = [[1, 0 /* GLUT_LEFT_BUTTON */], [4, 1 /* GLUT_MIDDLE_BUTTON */], [2, 2 /* GLUT_RIGHT_BUTTON */]];
+      var held = orvalisGlut.buttons, now = event.buttons;
+      orvalisGlut.buttons = now & 7;
+      bits.forEach(function(bit) {
+        if ((held & bit[0]) != (now & bit[0]))
+          orvalisGlut.button(bit[1], (now & bit[0]) != 0);
+      });
+    },
+
+    // A finger's distance to the other one's.
+    spread: function() {
+      var points = Array.from(orvalisGlut.fingers.values());
+      return Math.hypot(points[0].x - points[1].x, points[0].y - points[1].y);
+    },
+    pinchTo: function() {
+      var step = Math.log(Module['_orvalis_zoom_factor']());
+      var ratio = Math.log(orvalisGlut.spread() / orvalisGlut.pinch) / step;
+      // A hair's width keeps a distance of exactly one step from rounding down.
+      var steps = Math.trunc(ratio + Math.sign(ratio) * 1e-9);
+      for (; orvalisGlut.pinchSteps < steps; ++orvalisGlut.pinchSteps)
+        orvalisGlut.pressKey('z');
+      for (; orvalisGlut.pinchSteps > steps; --orvalisGlut.pinchSteps)
+        orvalisGlut.pressKey('x');
+    },
+
+    down: function(event) {
+      orvalisGlut.canvas.focus({ preventScroll: true });
+      orvalisGlut.canvas.setPointerCapture(event.pointerId);
+      orvalisGlut.place(event);
+      if (event.pointerType == 'mouse') {
+        orvalisGlut.mouseButtons(event);
+        return;
+      }
+      orvalisGlut.fingers.set(event.pointerId, { x: event.clientX, y: event.clientY });
+      if (orvalisGlut.fingers.size == 1 && orvalisGlut.pinch === null) {
+        orvalisGlut.finger = event.pointerId;
+        orvalisGlut.pressX = orvalisGlut.x;
+        orvalisGlut.pressY = orvalisGlut.y;
+        orvalisGlut.button(0, true);
+      } else if (orvalisGlut.fingers.size == 2) {
+        // The left button goes back to where it pressed and comes up there,
+        // so a pinch leaves the turn as it was, however its fingers land.
+        if (orvalisGlut.finger !== null) {
+          orvalisGlut.x = orvalisGlut.pressX;
+          orvalisGlut.y = orvalisGlut.pressY;
+          orvalisGlut.motion();
+          orvalisGlut.button(0, false);
+          orvalisGlut.finger = null;
+        }
+        orvalisGlut.pinch = orvalisGlut.spread();
+        orvalisGlut.pinchSteps = 0;
+      }
+    },
+    move: function(event) {
+      if (event.pointerType == 'mouse') {
+        var x = orvalisGlut.x, y = orvalisGlut.y;
+        orvalisGlut.place(event);
+        if (event.buttons != orvalisGlut.buttons)
+          orvalisGlut.mouseButtons(event);
+        else if (orvalisGlut.buttons != 0 && (x != orvalisGlut.x || y != orvalisGlut.y))
+          orvalisGlut.motion();
+        return;
+      }
+      if (!orvalisGlut.fingers.has(event.pointerId))
+        return;
+      orvalisGlut.fingers.set(event.pointerId, { x: event.clientX, y: event.clientY });
+      if (event.pointerId === orvalisGlut.finger) {
+        orvalisGlut.place(event);
+        orvalisGlut.motion();
+      } else if (orvalisGlut.pinch !== null && orvalisGlut.fingers.size == 2) {
+        orvalisGlut.pinchTo();
+      }
+    },
+    up: function(event) {
+      if (event.pointerType == 'mouse') {
+        orvalisGlut.place(event);
+        orvalisGlut.mouseButtons(event);
+        return;
+      }
+      orvalisGlut.fingers.delete(event.pointerId);
+      if (event.pointerId === orvalisGlut.finger) {
+        orvalisGlut.finger = null;
+        orvalisGlut.button(0, false);
+      }
+      if (orvalisGlut.fingers.size == 0)
+        orvalisGlut.pinch = null;
+    },
+
+    // A left-button drag of 25 pixels for each arrow key, 5 degrees of turn.
+    arrows: { ArrowLeft: [-25, 0], ArrowRight: [25, 0], ArrowUp: [0, -25], ArrowDown: [0, 25] },
+    keyDown: function(event) {
+      if (event.key == 'Tab' || event.ctrlKey || event.altKey || event.metaKey)
+        return;
+      var arrow = orvalisGlut.arrows[event.key];
+      if (arrow) {
+        event.preventDefault();
+        if (orvalisGlut.buttons != 0 || orvalisGlut.finger !== null)
+          return;
+        orvalisGlut.x = orvalisGlut.width >> 1;
+        orvalisGlut.y = orvalisGlut.height >> 1;
+        orvalisGlut.button(0, true);
+        orvalisGlut.x += arrow[0];
+        orvalisGlut.y += arrow[1];
+        orvalisGlut.motion();
+        orvalisGlut.button(0, false);
+        return;
+      }
+      var named = { Escape: 27, Enter: 13, Backspace: 8, Delete: 127 };
+      var code = event.key.length == 1 ? event.key.charCodeAt(0) : named[event.key];
+      if (code === undefined || code > 255)
+        return;
+      event.preventDefault();
+      orvalisGlut.key(code);
+    },
+
+    listen: function(canvas) {
+      orvalisGlut.fingers = new Map();
+      orvalisGlut.listening = new AbortController();
+      var options = { signal: orvalisGlut.listening.signal, passive: false };
+      var on = function(type, handler) {
+        canvas.addEventListener(type, handler, options);
+      };
+      var prevent = function(event) { event.preventDefault(); };
+      on('pointerdown', orvalisGlut.down);
+      on('pointermove', orvalisGlut.move);
+      on('pointerup', orvalisGlut.up);
+      on('pointercancel', orvalisGlut.up);
+      on('keydown', orvalisGlut.keyDown);
+      // No menu, text selection or scrolling by the middle button from the
+      // window's presses, the right button being the program's; and no
+      // scroll, zoom, fling or mouse events of the browser's own from a touch,
+      // in the engines whose touch-action does not stop them all.
+      on('contextmenu', prevent);
+      on('mousedown', prevent);
+      on('touchstart', prevent);
+      on('touchmove', prevent);
+    },
+  },
+
+  // An entry here takes the place of the toolchain's of the same name, but
+  // keeps the keys it does not set: each says whom it needs.
+  glutInit__deps: [],
+  glutInit: function(argc, argv) {},
+
+  glutInitDisplayMode__deps: ['$orvalisGlut'],
+  glutInitDisplayMode: function(mode) {
+    orvalisGlut.mode = mode;
+  },
+
+  glutInitWindowSize__deps: ['$orvalisGlut'],
+  glutInitWindowSize: function(width, height) {
+    orvalisGlut.width = width;
+    orvalisGlut.height = height;
+  },
+
+  // The window is the program's canvas. Its context may have been made
+  // already, by the page as it started, from the display mode it was built
+  // with; a canvas keeps its first context, so a mode that asks for other
+  // attributes is told on the console. Without WebGL the run is told, and
+  // main stops by unwinding, before anything is drawn.
+  glutCreateWindow__deps: ['$orvalisGlut', '$GL', '$orvalisGL'],
+  glutCreateWindow: function(title) {
+    var mode = orvalisGlut.mode;
+    var asked = {
+      antialias: (mode & 0x0080 /* GLUT_MULTISAMPLE */) != 0,
+      depth: (mode & 0x0010 /* GLUT_DEPTH */) != 0,
+      stencil: (mode & 0x0020 /* GLUT_STENCIL */) != 0,
+      alpha: (mode & 0x0008 /* GLUT_ALPHA */) != 0,
+    };
+    var canvas = Module['canvas'];
+    var context = canvas.getContext('webgl', asked);
+    if (!context) {
+      Module['noWebGL']();
+      throw 'unwind';
+    }
+    var made = context.getContextAttributes();
+    for (var key in asked) {
+      if (made[key] != asked[key])
+        console.warn('The viewer asks for a window with ' + key + ' ' + asked[key] + ', but its canvas has ' +
+                     'one with ' + key + ' ' + made[key] + '; the page was built from another display mode.');
+    }
+    asked.majorVersion = 1;
+    GL.makeContextCurrent(GL.registerContext(context, asked));
+    canvas.width = orvalisGlut.width;
+    canvas.height = orvalisGlut.height;
+    orvalisGlut.canvas = canvas;
+    orvalisGlut.listen(canvas);
+    // The GL 1.1 calls' shaders start compiling now, beside the program's start-up.
+    orvalisGL.prepare();
+    return 1;
+  },
+
+  glutDisplayFunc__deps: ['$orvalisGlut'],
+  glutDisplayFunc: function(func) { orvalisGlut.callbacks.display = func; },
+  glutReshapeFunc__deps: ['$orvalisGlut'],
+  glutReshapeFunc: function(func) { orvalisGlut.callbacks.reshape = func; },
+  glutKeyboardFunc__deps: ['$orvalisGlut'],
+  glutKeyboardFunc: function(func) { orvalisGlut.callbacks.keyboard = func; },
+  glutMouseFunc__deps: ['$orvalisGlut'],
+  glutMouseFunc: function(func) { orvalisGlut.callbacks.mouse = func; },
+  glutMotionFunc__deps: ['$orvalisGlut'],
+  glutMotionFunc: function(func) { orvalisGlut.callbacks.motion = func; },
+
+  glutIdleFunc__deps: ['$orvalisGlut'],
+  glutIdleFunc: function(func) {
+    orvalisGlut.callbacks.idle = func;
+    orvalisGlut.schedule();
+  },
+
+  glutPostRedisplay__deps: ['$orvalisGlut'],
+  glutPostRedisplay: function() {
+    orvalisGlut.posted = true;
+    orvalisGlut.schedule();
+  },
+
+  // The browser shows the drawing buffer once the task that drew it ends.
+  glutSwapBuffers__deps: [],
+  glutSwapBuffers: function() {},
+
+  // Reshape, then the first frame at once, as a native window is first
+  // shown; then frames as they are posted. main never returns from here: it
+  // unwinds, and the module lives on for the callbacks.
+  glutMainLoop__deps: ['$orvalisGlut'],
+  glutMainLoop: function() {
+    orvalisGlut.call('reshape', [orvalisGlut.width, orvalisGlut.height]);
+    orvalisGlut.posted = false;
+    orvalisGlut.call('display', []);
+    orvalisGlut.schedule();
+    throw 'unwind';
+  },
+});
