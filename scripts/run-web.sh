@@ -6,7 +6,8 @@
 #   bash scripts/run-web.sh               build and serve (Ctrl-C ends)
 #   bash scripts/run-web.sh --build-only  build and exit
 #
-# Installs the toolchain (Debian's emscripten) when it is missing.
+# Installs the toolchain (Debian's emscripten) when it is missing, and with
+# npm the minifier web/package.json pins.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -19,6 +20,13 @@ case "$*" in
 esac
 
 ensure_packages cmake g++ "${web_packages[@]}"
+# The pinned minifier of web/package.json; without npm the site is built
+# without it, larger and the same otherwise.
+if command -v npm >/dev/null; then
+  (cd web && npm ci --no-audit --no-fund --loglevel=error)
+else
+  echo "No npm here: the program's JavaScript is built without its minifier." >&2
+fi
 echo "Building the web page in $web_build/ ..."
 emcmake cmake -S . -B "$web_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$web_build" -j"$(nproc)" >/dev/null

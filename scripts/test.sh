@@ -119,7 +119,6 @@ add_summary "fuzzing ${inputs:-no} inputs, no failure"
 
 echo "== The web page in headless Chromium"
 bash scripts/run-web.sh --build-only
-(cd web && npm ci --no-audit --no-fund --loglevel=error)
 ORVALIS_WEB_SITE="$(web_site)" ORVALIS_WEB_FIXTURES="$build/tests/web-fixtures" \
   node --test web/tests/ | tee "$build/web-tests.log"
 passed=$(sed -n 's/^# pass //p' "$build/web-tests.log")

@@ -24,9 +24,9 @@ mergeInto(LibraryManager.library, {
     s: 0, t: 0,             // the current texture coordinates
     vertices: null,         // x, y, z, s, t of each vertex since glBegin
     count: 0,
-    // The program is made as the window opens (prepare), the rest with the
-    // first drawing, in the context GLUT made current.
-    program: null, matrixAt: null, kindAt: null, buffer: null, quadIndices: null, quadCapacity: 0,
+    // The program is made as early as there is a context (prepare), the
+    // rest with the first drawing, in the context GLUT made current.
+    prepared: null, program: null, matrixAt: null, kindAt: null, buffer: null, quadIndices: null, quadCapacity: 0,
     white: null,
 
     // The current matrix, which the caller is about to change.
@@ -61,11 +61,15 @@ mergeInto(LibraryManager.library, {
         format: 0, minFilter: 0x2702 /* GL_NEAREST_MIPMAP_LINEAR */ });
     },
 
-    // The shaders are compiled and linked as soon as the window has its
-    // context: the browser does that beside the program's start-up, and the
-    // first drawing asks only for what it needs.
-    prepare: function() {
-      var gl = GLctx;
+    // The shaders are compiled and linked on the window's context as soon as
+    // there is one, before the program starts, and their uniforms looked up
+    // at once: that waits for the link alone, where at the first drawing it
+    // would wait for the six uploads queued before it too. Once for each
+    // context.
+    prepare: function(gl) {
+      if (orvalisGL.program && orvalisGL.prepared === gl)
+        return;
+      orvalisGL.prepared = gl;
       var compile = function(type, text) {
         var shader = gl.createShader(type);
         gl.shaderSource(shader, text);
@@ -85,14 +89,14 @@ mergeInto(LibraryManager.library, {
       gl.bindAttribLocation(program, 1, 'st');
       gl.linkProgram(program);
       orvalisGL.program = program;
+      orvalisGL.matrixAt = gl.getUniformLocation(program, 'matrix');
+      orvalisGL.kindAt = gl.getUniformLocation(program, 'kind');
     },
 
     setup: function() {
       var gl = GLctx;
       var program = orvalisGL.program;
       gl.useProgram(program);
-      orvalisGL.matrixAt = gl.getUniformLocation(program, 'matrix');
-      orvalisGL.kindAt = gl.getUniformLocation(program, 'kind');
       orvalisGL.buffer = gl.createBuffer();
       gl.bindBuffer(0x8892 /* GL_ARRAY_BUFFER */, orvalisGL.buffer);
       gl.enableVertexAttribArray(0);

@@ -21,7 +21,8 @@ mergeInto(LibraryManager.library, {
   $orvalisGlut__deps: ['$GL', '$orvalisGL'],
   // What the run calls, by names that survive the toolchain's minifier.
   $orvalisGlut__postset: "Module['orvalisToolkit'] = { 'pressKey': orvalisGlut.pressKey, " +
-                         "'middleClick': orvalisGlut.middleClick, 'end': orvalisGlut.end };",
+                         "'middleClick': orvalisGlut.middleClick, 'end': orvalisGlut.end, " +
+                         "'prepare': orvalisGlut.prepare };",
   $orvalisGlut: {
     width: 300, height: 300, // glutInitWindowSize, GLUT's default until then
     mode: 0,                 // glutInitDisplayMode
@@ -41,8 +42,7 @@ mergeInto(LibraryManager.library, {
 
     // Calls one of the program's callbacks, unless the window has ended. A
     // quit key's exit() unwinds by throwing; the run has ended then.
-    call: function(which, args) {
-      var callback = orvalisGlut.callbacks[which];
+    call: function(callback, args) {
       if (orvalisGlut.ended || !callback)
         return;
       try {
@@ -62,12 +62,20 @@ mergeInto(LibraryManager.library, {
     // then the display if one was posted.
     tick: function() {
       orvalisGlut.frame = 0;
-      orvalisGlut.call('idle', []);
+      orvalisGlut.call(orvalisGlut.callbacks.idle, []);
       if (orvalisGlut.posted) {
         orvalisGlut.posted = false;
-        orvalisGlut.call('display', []);
+        orvalisGlut.call(orvalisGlut.callbacks.display, []);
       }
       orvalisGlut.schedule();
+    },
+
+    // The canvas's context, which the page made as it started: the GL 1.1
+    // calls' shaders compile on it while the program is on its way.
+    prepare: function() {
+      var context = Module['canvas'].getContext('webgl');
+      if (context)
+        orvalisGL.prepare(context);
     },
 
     end: function() {
@@ -87,14 +95,14 @@ mergeInto(LibraryManager.library, {
     },
 
     button: function(button, down) {
-      orvalisGlut.call('mouse', [button, down ? 0 /* GLUT_DOWN */ : 1 /* GLUT_UP */, orvalisGlut.x, orvalisGlut.y]);
+      orvalisGlut.call(orvalisGlut.callbacks.mouse, [button, down ? 0 /* GLUT_DOWN */ : 1 /* GLUT_UP */, orvalisGlut.x, orvalisGlut.y]);
     },
     motion: function() {
-      orvalisGlut.call('motion', [orvalisGlut.x, orvalisGlut.y]);
+      orvalisGlut.call(orvalisGlut.callbacks.motion, [orvalisGlut.x, orvalisGlut.y]);
     },
     // What the toolkit gives for a key's character code.
     key: function(code) {
-      orvalisGlut.call('keyboard', [code, orvalisGlut.x, orvalisGlut.y]);
+      orvalisGlut.call(orvalisGlut.callbacks.keyboard, [code, orvalisGlut.x, orvalisGlut.y]);
     },
     // The page's buttons: a key's character, and a middle click.
     pressKey: function(character) {
@@ -135,7 +143,7 @@ mergeInto(LibraryManager.library, {
     },
 
     down: function(event) {
-      orvalisGlut.canvas.focus({ preventScroll: true });
+      orvalisGlut.canvas.focus({ 'preventScroll': true });
       orvalisGlut.canvas.setPointerCapture(event.pointerId);
       orvalisGlut.place(event);
       if (event.pointerType == 'mouse') {
@@ -198,7 +206,7 @@ mergeInto(LibraryManager.library, {
     },
 
     // A left-button drag of 25 pixels for each arrow key, 5 degrees of turn.
-    arrows: { ArrowLeft: [-25, 0], ArrowRight: [25, 0], ArrowUp: [0, -25], ArrowDown: [0, 25] },
+    arrows: { 'ArrowLeft': [-25, 0], 'ArrowRight': [25, 0], 'ArrowUp': [0, -25], 'ArrowDown': [0, 25] },
     keyDown: function(event) {
       if (event.key == 'Tab' || event.ctrlKey || event.altKey || event.metaKey)
         return;
@@ -216,7 +224,7 @@ mergeInto(LibraryManager.library, {
         orvalisGlut.button(0, false);
         return;
       }
-      var named = { Escape: 27, Enter: 13, Backspace: 8, Delete: 127 };
+      var named = { 'Escape': 27, 'Enter': 13, 'Backspace': 8, 'Delete': 127 };
       var code = event.key.length == 1 ? event.key.charCodeAt(0) : named[event.key];
       if (code === undefined || code > 255)
         return;
@@ -227,7 +235,7 @@ mergeInto(LibraryManager.library, {
     listen: function(canvas) {
       orvalisGlut.fingers = new Map();
       orvalisGlut.listening = new AbortController();
-      var options = { signal: orvalisGlut.listening.signal, passive: false };
+      var options = { 'signal': orvalisGlut.listening.signal, 'passive': false };
       var on = function(type, handler) {
         canvas.addEventListener(type, handler, options);
       };
@@ -270,13 +278,14 @@ mergeInto(LibraryManager.library, {
   // attributes is told on the console. Without WebGL the run is told, and
   // main stops by unwinding, before anything is drawn.
   glutCreateWindow__deps: ['$orvalisGlut', '$GL', '$orvalisGL'],
+  // Names the browser reads are quoted, for the toolchain's minifier.
   glutCreateWindow: function(title) {
     var mode = orvalisGlut.mode;
     var asked = {
-      antialias: (mode & 0x0080 /* GLUT_MULTISAMPLE */) != 0,
-      depth: (mode & 0x0010 /* GLUT_DEPTH */) != 0,
-      stencil: (mode & 0x0020 /* GLUT_STENCIL */) != 0,
-      alpha: (mode & 0x0008 /* GLUT_ALPHA */) != 0,
+      'antialias': (mode & 0x0080 /* GLUT_MULTISAMPLE */) != 0,
+      'depth': (mode & 0x0010 /* GLUT_DEPTH */) != 0,
+      'stencil': (mode & 0x0020 /* GLUT_STENCIL */) != 0,
+      'alpha': (mode & 0x0008 /* GLUT_ALPHA */) != 0,
     };
     var canvas = Module['canvas'];
     var context = canvas.getContext('webgl', asked);
@@ -296,8 +305,8 @@ mergeInto(LibraryManager.library, {
     canvas.height = orvalisGlut.height;
     orvalisGlut.canvas = canvas;
     orvalisGlut.listen(canvas);
-    // The GL 1.1 calls' shaders start compiling now, beside the program's start-up.
-    orvalisGL.prepare();
+    // Where the run's canvas had no context before, the shaders start compiling now.
+    orvalisGL.prepare(context);
     return 1;
   },
 
@@ -333,9 +342,9 @@ mergeInto(LibraryManager.library, {
   // unwinds, and the module lives on for the callbacks.
   glutMainLoop__deps: ['$orvalisGlut'],
   glutMainLoop: function() {
-    orvalisGlut.call('reshape', [orvalisGlut.width, orvalisGlut.height]);
+    orvalisGlut.call(orvalisGlut.callbacks.reshape, [orvalisGlut.width, orvalisGlut.height]);
     orvalisGlut.posted = false;
-    orvalisGlut.call('display', []);
+    orvalisGlut.call(orvalisGlut.callbacks.display, []);
     orvalisGlut.schedule();
     throw 'unwind';
   },

@@ -101,6 +101,7 @@ def main(source, site, readme_path, viewer_text_path, picture_face_path):
         "faceSide": side,
         "faceOpacity": opacity,
         "wasm": versioned(site, "orvalis-demo.wasm"),
+        "context": json.loads(context_attributes(viewer_text)),
     }
     write(f"{site}/page.js", without_comments(read(f"{source}/page.js"))
           .replace("@PROGRAM_JS@", program_js)
@@ -108,7 +109,10 @@ def main(source, site, readme_path, viewer_text_path, picture_face_path):
     file_fault = ("This page was opened from a file, and browsers run its program only from a web server: the "
                   "folder must be served. In the folder that holds this page, run  python3 -m http.server  and "
                   "open the address it prints (in the project: bash scripts/run-web.sh).")
+    preloads = [["modulepreload", program_js], ["preload", config["wasm"]]]
+    preloads += [["preload", face] for face in config["faces"].values()]
     page = (read(f"{source}/index.html")
+            .replace("@PRELOADS@", json.dumps(preloads))
             .replace("@TITLE@", html.escape(title))
             .replace("@WINDOW_SIDE@", window_side)
             .replace("@CONTEXT_ATTRIBUTES@", context_attributes(viewer_text))

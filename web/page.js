@@ -58,8 +58,9 @@ let ownFaces = new Map(); // faces made from the person's latest choice, by name
 let run = null;           // the latest run
 let fresh = true;         // the page's canvas has had no run yet
 
-// A fresh run on a fresh canvas; the first run takes the page's own canvas,
-// whose context was made as the page started.
+// A fresh run on a fresh canvas, its context made with the attributes the
+// program's display mode asks for; the first run takes the page's own
+// canvas, whose context was made as the page started.
 function start() {
   run?.end();
   stdout.textContent = '';
@@ -72,6 +73,7 @@ function start() {
     const old = canvas;
     canvas = old.cloneNode(false);
     old.replaceWith(canvas);
+    canvas.getContext('webgl', site.context);
   }
   fresh = false;
   run = startRun({

@@ -7,7 +7,8 @@
  * Starts the program on `canvas`, once its bytes and faces are there.
  *
  * @param {object} options
- * @param {HTMLCanvasElement} options.canvas the window, not used by any run before
+ * @param {HTMLCanvasElement} options.canvas the window, not used by any run before,
+ *     with its WebGL context made (the page's contextAttributes)
  * @param {Promise<WebAssembly.Module>} options.program the program, compiled once for every run
  * @param {Promise<Map<string, Uint8Array>>} options.faces files for the working
  *     directory, by name; the program only reads them, so they are not copied
@@ -51,8 +52,9 @@ export function startRun(options) {
       options.faces.then((files) => {
         if (ended)
           return;
+        // Into the working directory, readable, and owning the page's bytes.
         for (const [name, bytes] of files)
-          module.FS.writeFile(name, bytes, { canOwn: true });
+          module.FS_createDataFile('/', name, bytes, true, false, true);
         module.removeRunDependency('faces');
       });
     }],
@@ -67,6 +69,12 @@ export function startRun(options) {
     module.orvalisToolkit?.end();
   }
   createOrvalisDemo(module);
+  // In a task of its own, once the page's script has asked for the program:
+  // the shaders' link is waited for while the program compiles.
+  setTimeout(() => {
+    if (!ended)
+      module.orvalisToolkit.prepare();
+  });
   return {
     key: (character) => toolkit()?.pressKey(character),
     middleClick: () => toolkit()?.middleClick(),

@@ -1,31 +1,57 @@
 // Figures of the web page for the benchmarks, in the tests' headless
 // Chromium, printed as JSON: the bytes the page transfers without the face
-// images; the time from navigation to the first frame drawn after the program
-// started, and the time per frame while the cube spins, with frames not held
-// to a display's refresh rate; and the same two times of the floor page
+// images; when each phase of its start was reached, from navigation to the
+// first frame, and the time per frame while the cube spins, with frames not
+// held to a display's refresh rate; and the same of the floor page
 // (bench/web-floor.html), which does in plain WebGL the least that frame
-// needs. Page and floor alternate on fresh pages, ORVALIS_WEB_ROUNDS (7) of
+// needs. Page and floor alternate on fresh pages, ORVALIS_WEB_ROUNDS (9) of
 // each; each figure is the median.
 import { launch, serve } from './harness.mjs';
 
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const rounds = Number(process.env.ORVALIS_WEB_ROUNDS || 7);
+const rounds = Number(process.env.ORVALIS_WEB_ROUNDS || 9);
 const benchDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'bench');
 
-// Run in every frame of the page before its scripts: counts animation frames,
-// and notes when the first one after the program printed its help text ended.
-function countFrames() {
-  if (window.orvalisFrames || location.pathname.startsWith('/floor/'))
-    return;
-  const request = window.requestAnimationFrame.bind(window);
-  window.orvalisFrames = { count: 0, first: null };
-  window.requestAnimationFrame = (callback) => request((t) => {
+// Run in the page before its scripts: notes, in ms from navigation, when
+// each phase was first reached, and counts the animation frames asked for.
+// The first frame is the animation frame after the first drawing: the one
+// that shows it.
+function phases() {
+  const at = { document: performance.now() };
+  const first = (name) => { if (!(name in at)) at[name] = performance.now(); };
+  window.orvalisPhases = at;
+  window.orvalisFrameCount = 0;
+  const wrap = (prototype, name, before, after) => {
+    const original = prototype[name];
+    prototype[name] = function(...args) {
+      before?.();
+      const result = original.apply(this, args);
+      after?.();
+      return result;
+    };
+  };
+  wrap(HTMLCanvasElement.prototype, 'getContext', () => first('contextAsked'), () => first('contextMade'));
+  wrap(WebAssembly, 'compile', () => first('scriptsRun'));
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = (...args) => instantiate(...args).then((made) => {
+    first('moduleReady');
+    return made;
+  });
+  wrap(WebGLRenderingContext.prototype, 'texImage2D', () => first('firstUpload'));
+  const drawn = () => {
+    if ('firstDrawing' in at)
+      return;
+    first('firstDrawing');
+    requestAnimationFrame(() => first('firstFrame'));
+  };
+  wrap(WebGLRenderingContext.prototype, 'drawElements', drawn);
+  wrap(WebGLRenderingContext.prototype, 'drawArrays', drawn);
+  const request = window.requestAnimationFrame;
+  window.requestAnimationFrame = (callback) => request.call(window, (t) => {
+    window.orvalisFrameCount++;
     callback(t);
-    window.orvalisFrames.count++;
-    if (window.orvalisFrames.first === null && window.parent.document.getElementById('stdout')?.textContent)
-      window.orvalisFrames.first = performance.timeOrigin + performance.now();
   });
 }
 
@@ -34,35 +60,29 @@ const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const server = await serve({ extra: { '/floor/': benchDir } });
 const browser = await launch(['--disable-gpu-vsync', '--disable-frame-rate-limit']);
 
-// One fresh page: its first frame after navigation, its frame while spinning,
-// and the bytes it fetched but the face images.
-async function measure(url, frames, spin) {
+// One fresh page: its phases, its frame while spinning, and the bytes it
+// fetched but the face images.
+async function measure(url, spin) {
   const page = await browser.newPage({ viewport: { width: 1000, height: 1200 } });
-  await page.addInitScript(countFrames);
+  await page.addInitScript(phases);
   const bodies = [];
   page.on('response', (r) => {
     if (!r.url().includes('/faces/'))
       bodies.push(r.body().then((b) => b.length));
   });
   await page.goto(url);
-  await page.waitForFunction(frames);
-  const first = await page.evaluate(frames) - await page.evaluate(() => performance.timeOrigin);
+  await page.waitForFunction(() => 'firstFrame' in window.orvalisPhases);
+  const at = await page.evaluate(() => window.orvalisPhases);
   const transfer = (await Promise.all(bodies)).reduce((a, b) => a + b, 0);
   await spin(page);
   await page.waitForTimeout(300);
-  const before = (await page.evaluate(`(${frames})(true)`)), start = Date.now();
+  const count = () => page.evaluate(() => window.orvalisFrameCount);
+  const before = await count(), start = Date.now();
   await page.waitForTimeout(2000);
-  const frame = (Date.now() - start) / ((await page.evaluate(`(${frames})(true)`)) - before);
+  const frame = (Date.now() - start) / (await count() - before);
   await page.close();
-  return { first, frame, transfer };
+  return { at, frame, transfer };
 }
-
-// The first frame's time, or with `count` the frames so far.
-const pageFrames = (count) => {
-  const f = document.getElementById('viewer').contentWindow?.orvalisFrames;
-  return count ? f.count : f?.first;
-};
-const floorFrames = (count) => count ? window.orvalisFrames.count : window.orvalisFrames.first;
 
 // The page's cube turned by a drag, then spun with the space bar.
 async function spinPage(page) {
@@ -76,14 +96,23 @@ async function spinPage(page) {
 
 const results = { page: [], floor: [] };
 for (let round = 0; round < rounds; ++round) {
-  results.page.push(await measure(server.origin + '/', pageFrames, spinPage));
-  results.floor.push(await measure(server.origin + '/floor/web-floor.html', floorFrames, async () => {}));
+  results.page.push(await measure(server.origin + '/', spinPage));
+  results.floor.push(await measure(server.origin + '/floor/web-floor.html', async () => {}));
 }
 await browser.close();
 server.close();
-const figure = (which, name) => median(results[which].map((r) => r[name]));
+
+const phaseNames = ['document', 'contextAsked', 'contextMade', 'scriptsRun', 'moduleReady', 'firstUpload',
+  'firstDrawing', 'firstFrame'];
+const phasesOf = (which) => Object.fromEntries(phaseNames
+  .filter((name) => results[which].every((r) => name in r.at))
+  .map((name) => [name, median(results[which].map((r) => r.at[name]))]));
+const page = phasesOf('page'), floor = phasesOf('floor');
 console.log(JSON.stringify({
   rounds, transfer_bytes: results.page[0].transfer,
-  first_frame_ms: figure('page', 'first'), frame_ms: figure('page', 'frame'),
-  floor_first_frame_ms: figure('floor', 'first'), floor_frame_ms: figure('floor', 'frame'),
+  first_frame_ms: page.firstFrame, frame_ms: median(results.page.map((r) => r.frame)),
+  floor_first_frame_ms: floor.firstFrame, floor_frame_ms: median(results.floor.map((r) => r.frame)),
+  // The first frame as a ratio of medians, and the same ratio round by round.
+  first_frame_ratio_of_rounds: median(results.page.map((r, i) => r.at.firstFrame / results.floor[i].at.firstFrame)),
+  page_phases_ms: page, floor_phases_ms: floor,
 }));
