@@ -74,7 +74,9 @@ int main(int argc, char** argv) {
     std::printf("  \"twoPasses\": %s,\n", json(over(front, kFaceColour[1])).c_str());
     std::printf("  \"frontOverRight\": %s,\n", json(over(front, kFaceColour[3])).c_str());
     std::printf("  \"clockwise\": %s,\n", json(scaled(front, kFaceOpacity)).c_str());
-    std::printf("  \"leftOverRight\": %s\n", json(over(kFaceColour[2], kFaceColour[3])).c_str());
+    std::printf("  \"leftOverRight\": %s,\n", json(over(kFaceColour[2], kFaceColour[3])).c_str());
+    // 90 degrees about x (a drag down): the top face comes to the front.
+    std::printf("  \"topOverBottom\": %s\n", json(over(kFaceColour[4], kFaceColour[5])).c_str());
     std::printf("}\n");
     return 0;
 }

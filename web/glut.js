@@ -205,12 +205,14 @@ mergeInto(LibraryManager.library, {
         orvalisGlut.pinch = null;
     },
 
-    // A left-button drag of 25 pixels for each arrow key, 5 degrees of turn.
-    arrows: { 'ArrowLeft': [-25, 0], 'ArrowRight': [25, 0], 'ArrowUp': [0, -25], 'ArrowDown': [0, 25] },
+    // Tables looked up by the browser's key names are written inside the
+    // functions, where the toolchain's minifier keeps their quoted names.
     keyDown: function(event) {
       if (event.key == 'Tab' || event.ctrlKey || event.altKey || event.metaKey)
         return;
-      var arrow = orvalisGlut.arrows[event.key];
+      // A left-button drag of 25 pixels for each arrow key, 5 degrees of turn.
+      var arrows = { 'ArrowLeft': [-25, 0], 'ArrowRight': [25, 0], 'ArrowUp': [0, -25], 'ArrowDown': [0, 25] };
+      var arrow = arrows[event.key];
       if (arrow) {
         event.preventDefault();
         if (orvalisGlut.buttons != 0 || orvalisGlut.finger !== null)

@@ -46,6 +46,31 @@ test('opened from disk, the page says the folder must be served, and how', async
   }
 });
 
+for (const [name, wasm, sentence] of [
+  ['missing', null, 'The program could not be loaded: orvalis-demo.wasm is not on the server (HTTP 404).'],
+  ['not WebAssembly', Buffer.from('<!doctype html><title>Not found</title>'),
+    'The program could not be loaded: orvalis-demo.wasm is not WebAssembly.'],
+]) {
+  test(`a program that is ${name} gets a sentence in place of the viewer, and no uncaught error`, async () => {
+    const server = await serve({ wasm });
+    try {
+      const viewer = await openPage(browser, server.origin);
+      const fault = viewer.page.locator('#fault');
+      await fault.waitFor();
+      assert.equal(await fault.textContent(), sentence);
+      assert.ok(await viewer.page.locator('#viewer').isHidden());
+      assert.ok(await viewer.page.locator('#commands').isHidden());
+      // The browser itself logs each request that failed.
+      viewer.problems.splice(0, viewer.problems.length,
+        ...viewer.problems.filter((p) => !/Failed to load resource: .* 404/.test(p)));
+      assertClean(viewer);
+      await viewer.close();
+    } finally {
+      server.close();
+    }
+  });
+}
+
 test('a host that serves the program as application/octet-stream: it runs, stderr holds only its own lines',
   async () => {
     const server = await serve({ wasmType: 'application/octet-stream' });

@@ -24,11 +24,19 @@ const types = {
 };
 
 // A static file server for the site folder, as any static host would be;
-// `wasmType` is the type it gives the program (many hosts give another), and
+// `wasmType` is the type it gives the program (many hosts give another),
+// `wasm` what it serves in the program's place (null: nothing, a 404), and
 // `extra` maps a path prefix to another folder (the benchmarks' floor page).
-export function serve({ wasmType = 'application/wasm', extra = {} } = {}) {
+export function serve({ wasmType = 'application/wasm', wasm, extra = {} } = {}) {
   const server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    if (wasm !== undefined && name.endsWith('.wasm')) {
+      if (wasm === null)
+        response.writeHead(404).end();
+      else
+        response.writeHead(200, { 'Content-Type': wasmType }).end(wasm);
+      return;
+    }
     let root = site;
     for (const [prefix, folder] of Object.entries(extra)) {
       if (name.startsWith(prefix)) {
@@ -104,11 +112,43 @@ export function useBrowser() {
 
 // Run in the page before its scripts: notes every call the toolkit makes of
 // the program's callbacks (through each run's function table), with its
-// arguments and the run it belongs to, and each run's memory. What the
-// program was handed is then read from the page, not from the toolkit.
+// arguments and the run it belongs to, and each run's memory; and keeps the
+// animation frames and timers asked for and not yet run or cancelled. What
+// the program was handed is then read from the page, not from the toolkit.
 function instrument() {
   const runs = new WeakMap();
-  window.orvalisTest = { calls: [], memories: [] };
+  window.orvalisTest = { calls: [], memories: [], frames: new Set(), timers: new Set() };
+  // With `hold`, animation frames are kept back, as a browser keeps them
+  // from a hidden page, until `release`.
+  const held = [];
+  window.orvalisTest.hold = () => { window.orvalisTest.holding = true; };
+  window.orvalisTest.release = () => {
+    window.orvalisTest.holding = false;
+    held.splice(0).forEach((run) => run(performance.now()));
+  };
+  const pending = (set, ask, cancel, once) => {
+    const asked = window[ask], cancelled = window[cancel];
+    window[ask] = (callback, ...rest) => {
+      const id = asked.call(window, (...args) => {
+        if (ask === 'requestAnimationFrame' && window.orvalisTest.holding) {
+          held.push(() => { if (set.delete(id)) callback(...args); });
+          return undefined;
+        }
+        if (once)
+          set.delete(id);
+        return callback(...args);
+      }, ...rest);
+      set.add(id);
+      return id;
+    };
+    window[cancel] = (id) => {
+      set.delete(id);
+      return cancelled.call(window, id);
+    };
+  };
+  pending(window.orvalisTest.frames, 'requestAnimationFrame', 'cancelAnimationFrame', true);
+  pending(window.orvalisTest.timers, 'setTimeout', 'clearTimeout', true);
+  pending(window.orvalisTest.timers, 'setInterval', 'clearInterval', false);
   const get = WebAssembly.Table.prototype.get;
   WebAssembly.Table.prototype.get = function(index) {
     const callback = get.call(this, index);
@@ -176,6 +216,10 @@ export async function openPage(browser, origin, { device = { viewport: { width: 
     },
     // How many calls of the program's callbacks there were, of every run.
     callCount: () => page.evaluate(() => window.orvalisTest.calls.length),
+    // The animation frames and timers the page has asked for and that have
+    // neither run nor been cancelled.
+    pending: () => page.evaluate(() => ({
+      frames: window.orvalisTest.frames.size, timers: window.orvalisTest.timers.size })),
     // How much memory the latest run holds.
     memoryBytes: () => page.evaluate(() => window.orvalisTest.memories.at(-1).buffer.byteLength),
     // Where the viewer is on the page, and how many CSS pixels one of the

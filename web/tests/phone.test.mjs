@@ -94,43 +94,72 @@ test('two fingers pinch: apart zooms in, back to the start leaves the size, noth
     await v.shows(cx, cy, e.twoPasses, e.tolerance);
   }));
 
-test('every button, tapped, does what its key or the middle button does', () => run(phone, async (v, e) => {
-  const tap = async (label) => {
-    const box = await v.page.getByRole('button', { name: label }).boundingBox();
-    await v.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-  };
-  await tap('Transparency t');
+test('a pinch whose second finger lands after the first has moved turns nothing, and zooms', () =>
+  run(phone, async (v, e) => {
+    // The first finger presses and turns the cube 12 degrees before the second lands.
+    const first = await v.at(cx - 50, cy), moved = await v.at(cx + 10, cy);
+    await touch(v.page, 'touchStart', [first]);
+    const before = await v.picture();
+    await touch(v.page, 'touchMove', [moved]);
+    await v.changesFrom(before);
+    const fingers = async (type, half) =>
+      touch(v.page, type, [await v.at(cx + 10 - 60, cy), await v.at(cx + 10 + half, cy)]);
+    // The second lands 60 pixels right of the first, which stays; then it
+    // moves out to 66: 120 -> 126 is a ratio of 1.05, three steps of 1.0125.
+    await fingers('touchStart', 60);
+    for (const half of [61, 62, 64, 66])
+      await fingers('touchMove', half);
+    await touch(v.page, 'touchEnd', []);
+    await v.shows(cx, cy, e.twoPasses, e.tolerance);
+    await v.shows(cx + 245, cy, e.frontOverRight, e.tolerance);
+  }));
+
+// Taps every command button and checks what each did, as its key or the
+// middle button would.
+async function everyButton(v, e) {
+  await tap(v, 'Transparency t');
   await v.shows(cx, cy, e.front, e.tolerance);
-  await tap('Transparency t');
-  await tap('Front faces f');
+  await tap(v, 'Transparency t');
+  await tap(v, 'Front faces f');
   await v.shows(cx, cy, e.clockwise, e.tolerance);
-  await tap('Front faces f');
-  await tap('Projection p');
+  await tap(v, 'Front faces f');
+  await tap(v, 'Projection p');
   await v.shows(cx + 200, cy, e.black, 0);
   await v.shows(cx + 150, cy, e.twoPasses, e.tolerance);
-  await tap('Projection p');
+  await tap(v, 'Projection p');
   for (let i = 0; i < 3; ++i)
-    await tap('Zoom in z');
+    await tap(v, 'Zoom in z');
   await v.shows(cx + 245, cy, e.frontOverRight, e.tolerance);
   for (let i = 0; i < 3; ++i)
-    await tap('Zoom out x');
+    await tap(v, 'Zoom out x');
   await v.shows(cx + 245, cy, e.black, 0);
 
   await drag(v, [100, cy], [550, cy]);
   await v.shows(cx, cy, e.leftOverRight, e.tolerance);
-  await tap('Reset the turn middle button');
+  await tap(v, 'Reset the turn middle button');
   await v.shows(cx, cy, e.twoPasses, e.tolerance);
 
   await drag(v, [cx, cy], [cx + 50, cy + 20]);
   const before = await v.picture();
-  await tap('Spin space');
+  await tap(v, 'Spin space');
   await v.changesFrom(before);
-  await tap('Spin space');
+  await tap(v, 'Spin space');
 
-  await tap('Quit q');
+  await tap(v, 'Quit q');
   await v.page.getByText('The program ended with exit status 1.').waitFor();
   assert.equal(await v.page.evaluate(() => document.activeElement.id), 'again');
-  await tap('Start it again');
-  await v.waitForHelp(e.help);
-  await v.shows(cx, cy, e.twoPasses, e.tolerance);
-}));
+}
+
+async function tap(v, label) {
+  const box = await v.page.getByRole('button', { name: label }).boundingBox();
+  await v.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+test('every button, tapped, does what its key or the middle button does, and again after a restart', () =>
+  run(phone, async (v, e) => {
+    await everyButton(v, e);
+    await tap(v, 'Start it again');
+    await v.waitForHelp(e.help);
+    await v.shows(cx, cy, e.twoPasses, e.tolerance);
+    await everyButton(v, e);
+  }));
