@@ -7,6 +7,7 @@ shot_packages=(libpng-dev)                                             # the scr
 test_packages=(libgtest-dev xdotool imagemagick python3)               # the suite, beyond the above
 web_packages=(emscripten node-acorn python3)                           # the web build
 browser_packages=(chromium)                                            # the browser tests
+engine_packages=(firefox-esr webkit2gtk-driver)                        # the page in Firefox and WebKit
 bench_packages=(libbenchmark-dev libstb-dev pkg-config python3)        # the benchmarks
 
 # Where the web build goes, and the port run-web.sh serves it on.
@@ -30,6 +31,8 @@ other_names() {
     emscripten) echo "emscripten; emscripten; emscripten" ;;
     python3) echo "python3; python; python" ;;
     chromium) echo "chromium; chromium; chromium (cask)" ;;
+    firefox-esr) echo "firefox; firefox; firefox (cask)" ;;
+    webkit2gtk-driver) echo "webkitgtk6.0; webkit2gtk-4.1; (none: Safari's safaridriver)" ;;
     *) echo "its counterpart there" ;;
   esac
 }
@@ -49,6 +52,8 @@ present() {
     xvfb) command -v xvfb-run >/dev/null; return ;;
     imagemagick) command -v convert >/dev/null && command -v identify >/dev/null; return ;;
     emscripten) command -v emcc >/dev/null; return ;;
+    firefox-esr) command -v firefox-esr >/dev/null || command -v firefox >/dev/null; return ;;
+    webkit2gtk-driver) command -v WebKitWebDriver >/dev/null; return ;;
     node-acorn | fonts-dejavu-core | libclang-rt-*) return 0 ;; # found, or missed, by the tools that use them
     *) command -v "$1" >/dev/null; return ;;
   esac

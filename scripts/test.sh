@@ -6,7 +6,8 @@
 #   2. the same suite built with AddressSanitizer, LeakSanitizer and
 #      UndefinedBehaviorSanitizer (clang);
 #   3. the loader's fuzzer for a bounded time;
-#   4. the web build, its page tested in headless Chromium.
+#   4. the web build, its page tested in headless Chromium, and its main path
+#      in Firefox and WebKit on the virtual display.
 # Installs the Debian packages it needs when they are missing, so that it also
 # works on a fresh machine with no display. Exits non-zero on any failure and
 # ends with the counts of what ran.
@@ -29,7 +30,7 @@ esac
 
 ensure_packages "${build_packages[@]}" "${display_packages[@]}" "${shot_packages[@]}" "${test_packages[@]}"
 if [ "$quick" -eq 0 ]; then
-  ensure_packages clang "${web_packages[@]}" "${browser_packages[@]}"
+  ensure_packages clang "${web_packages[@]}" "${browser_packages[@]}" "${engine_packages[@]}"
   ensure_packages "$(clang_runtime_package)"
 fi
 
@@ -117,9 +118,9 @@ grep -E "^(Done|stat::number_of_executed_units|stat::peak_rss_mb)" "$sanitize/fu
 inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$sanitize/fuzz.log")
 add_summary "fuzzing ${inputs:-no} inputs, no failure"
 
-echo "== The web page in headless Chromium"
+echo "== The web page in headless Chromium, and in Firefox and WebKit on the virtual display"
 bash scripts/run-web.sh --build-only
-ORVALIS_WEB_SITE="$(web_site)" ORVALIS_WEB_FIXTURES="$build/tests/web-fixtures" \
+on_virtual_display env ORVALIS_WEB_SITE="$(web_site)" ORVALIS_WEB_FIXTURES="$build/tests/web-fixtures" \
   node --test web/tests/ | tee "$build/web-tests.log"
 passed=$(sed -n 's/^# pass //p' "$build/web-tests.log")
 failed=$(sed -n 's/^# fail //p' "$build/web-tests.log")

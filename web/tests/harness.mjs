@@ -315,7 +315,7 @@ export function encodePng(width, height, colour) {
 }
 
 // An 8-bit, non-interlaced RGB or RGBA PNG, as the browser's screenshots are.
-function decodePng(png) {
+export function decodePng(png) {
   let offset = 8;
   let width = 0, height = 0, channels = 0;
   const idat = [];

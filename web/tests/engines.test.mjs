@@ -1,0 +1,208 @@
+// The page's main path in the other engines people use: Firefox (Debian's
+// firefox-esr, through WebDriver BiDi with puppeteer-core) and WebKit,
+// Safari's engine (WebKitGTK's MiniBrowser through its WebDriver), both in a
+// real window on the virtual display the test command starts. The help
+// lines, the default view by colour, a key, a button, a drag and its span,
+// quit, and no uncaught error. The site is served with the test faces in the
+// demo's place, so the first run already shows them.
+import { decodePng, fixtures, serve } from './harness.mjs';
+
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import { after, before, test } from 'node:test';
+import puppeteer from 'puppeteer-core';
+
+const cx = 320, cy = 320;
+const files = fixtures();
+let server;
+before(async () => { server = await serve({ extra: { '/faces/': `${files.dir}/faces` } }); });
+after(() => {
+  server.close();
+  files.remove();
+});
+
+// Where each engine is: a setting, else Debian's paths.
+const firefoxPath = process.env.ORVALIS_FIREFOX || '/usr/bin/firefox-esr';
+const webkitDriverPath = process.env.ORVALIS_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver';
+function miniBrowserPath() {
+  if (process.env.ORVALIS_MINIBROWSER)
+    return process.env.ORVALIS_MINIBROWSER;
+  for (const lib of ['/usr/lib', ...fs.readdirSync('/usr/lib').map((d) => `/usr/lib/${d}`)]) {
+    for (const version of ['webkit2gtk-4.1', 'webkit2gtk-4.0']) {
+      if (fs.existsSync(`${lib}/${version}/MiniBrowser`))
+        return `${lib}/${version}/MiniBrowser`;
+    }
+  }
+  throw new Error('no MiniBrowser found (Debian: webkit2gtk-driver); ORVALIS_MINIBROWSER names it');
+}
+
+// Firefox through puppeteer-core: what the main path needs of a browser.
+async function firefox() {
+  const browser = await puppeteer.launch({ browser: 'firefox', executablePath: firefoxPath, headless: false,
+    protocol: 'webDriverBiDi' });
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(`uncaught: ${e.message}`));
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warn')
+      errors.push(`${m.type()}: ${m.text()}`);
+  });
+  await page.setViewport({ width: 1000, height: 1000 });
+  return {
+    errors: async () => errors,
+    goto: (url) => page.goto(url),
+    evaluate: (script) => page.evaluate(typeof script === 'string' ? `(${script})()` : script),
+    async pointer(steps) {
+      for (const [kind, x, y] of steps) {
+        if (kind === 'move')
+          await page.mouse.move(x, y);
+        else if (kind === 'down')
+          await page.mouse.down();
+        else
+          await page.mouse.up();
+      }
+    },
+    key: (key) => page.keyboard.press(key),
+    screenshot: async () => Buffer.from(await page.screenshot()),
+    close: () => browser.close(),
+  };
+}
+
+// A free local port for the WebKit driver.
+const freePort = () => new Promise((resolve) => {
+  const probe = net.createServer().listen(0, '127.0.0.1', () => {
+    const { port } = probe.address();
+    probe.close(() => resolve(port));
+  });
+});
+
+// WebKit through its WebDriver, spoken over HTTP.
+async function webkit() {
+  const port = await freePort();
+  const driver = spawn(webkitDriverPath, [`--port=${port}`], { stdio: 'ignore' });
+  const call = async (method, path, body) => {
+    for (let tries = 0; ; ++tries) {
+      try {
+        const response = await fetch(`http://127.0.0.1:${port}${path}`, { method,
+          headers: { 'Content-Type': 'application/json' }, body: body && JSON.stringify(body) });
+        const { value } = await response.json();
+        if (value?.error)
+          throw new Error(`${path}: ${value.error}: ${value.message}`);
+        return value;
+      } catch (e) {
+        // The driver takes a moment to listen.
+        if (tries > 50 || e.message.startsWith(path))
+          throw e;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    }
+  };
+  const { sessionId } = await call('POST', '/session', { capabilities: { alwaysMatch: {
+    'webkitgtk:browserOptions': { binary: miniBrowserPath(), args: ['--automation'] } } } });
+  const session = `/session/${sessionId}`;
+  await call('POST', `${session}/window/rect`, { width: 1000, height: 1000 });
+  const script = (text) => call('POST', `${session}/execute/sync`, { script: `return (${text})()`, args: [] });
+  return {
+    // WebDriver has no hook before the page's scripts: errors are gathered
+    // from the moment the page has loaded, and the help lines show that the
+    // start before it threw nothing.
+    errors: () => script('() => window.orvalisErrors'),
+    async goto(url) {
+      await call('POST', `${session}/url`, { url });
+      await script(`() => {
+        window.orvalisErrors = [];
+        addEventListener('error', (e) => window.orvalisErrors.push('uncaught: ' + e.message));
+        addEventListener('unhandledrejection', (e) => window.orvalisErrors.push('unhandled: ' + e.reason));
+      }`);
+    },
+    evaluate: (text) => script(text.toString()),
+    pointer: (steps) => call('POST', `${session}/actions`, { actions: [{ type: 'pointer', id: 'mouse',
+      parameters: { pointerType: 'mouse' }, actions: steps.map(([kind, x, y]) => (kind === 'move'
+        ? { type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport', duration: 0 }
+        : { type: kind === 'down' ? 'pointerDown' : 'pointerUp', button: 0 })) }] }),
+    key: (key) => call('POST', `${session}/actions`, { actions: [{ type: 'key', id: 'keyboard',
+      actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }] }),
+    screenshot: async () => Buffer.from(await call('GET', `${session}/screenshot`), 'base64'),
+    async close() {
+      await call('DELETE', session);
+      driver.kill();
+    },
+  };
+}
+
+for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
+  test(`${name}: help lines, the default view, a key, a button, a drag, quit, no uncaught error`, async () => {
+    const e = files.expect;
+    const engine = await open();
+    try {
+      await engine.goto(server.origin + '/');
+      const stdout = () => engine.evaluate(() => document.getElementById('stdout').textContent);
+      for (const end = Date.now() + 20000; await stdout() !== e.help && Date.now() < end;)
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      assert.equal(await stdout(), e.help);
+      assert.equal(await engine.evaluate(() => document.getElementById('stderr').textContent), '');
+
+      // The viewer's place on the page, and its picture from a screenshot.
+      const box = await engine.evaluate(() => document.getElementById('viewer').getBoundingClientRect().toJSON());
+      const at = (x, y) => [box.x + x * box.width / 640, box.y + y * box.height / 640];
+      const pixel = async (x, y) => {
+        const shot = decodePng(await engine.screenshot());
+        const ratio = shot.width / await engine.evaluate(() => innerWidth);
+        const [px, py] = at(x, y).map((v) => Math.floor(v * ratio));
+        const i = (py * shot.width + px) * shot.channels;
+        return [shot.data[i], shot.data[i + 1], shot.data[i + 2]];
+      };
+      const shows = async (x, y, want, tolerance) => {
+        let got;
+        for (const end = Date.now() + 5000; Date.now() < end;) {
+          got = await pixel(x, y);
+          if (got.every((c, i) => Math.abs(c - want[i]) <= tolerance))
+            return;
+          await new Promise((resolve) => setTimeout(resolve, 100));
+        }
+        assert.fail(`${name}: pixel (${x}, ${y}) is (${got}), want (${want})`);
+      };
+      const button = async (label) => {
+        const rect = await engine.evaluate(`() => [...document.querySelectorAll('#commands button')]
+          .find((b) => b.textContent === ${JSON.stringify(label)}).getBoundingClientRect().toJSON()`);
+        await engine.pointer([['move', rect.x + rect.width / 2, rect.y + rect.height / 2], ['down'], ['up']]);
+      };
+
+      await shows(cx, cy, e.twoPasses, e.tolerance);
+      await shows(cx + 200, cy, e.frontOverRight, e.tolerance);
+      await shows(cx + 245, cy, e.black, 0);
+      // A click gives the viewer the keys.
+      await engine.pointer([['move', ...at(5, 5)], ['down'], ['up']]);
+      await engine.key('t');
+      await shows(cx, cy, e.front, e.tolerance);
+      await engine.key('t');
+      await shows(cx, cy, e.twoPasses, e.tolerance);
+      await button('Front faces f');
+      await shows(cx, cy, e.clockwise, e.tolerance);
+      await button('Front faces f');
+      await shows(cx, cy, e.twoPasses, e.tolerance);
+      // 450 pixels right is 90 degrees about y: the left face comes to the front.
+      const steps = [['move', ...at(100, cy)], ['down']];
+      for (let i = 1; i <= 9; ++i)
+        steps.push(['move', ...at(100 + 50 * i, cy)]);
+      await engine.pointer([...steps, ['up']]);
+      await shows(cx, cy, e.leftOverRight, e.tolerance);
+      await button('Reset the turn middle button');
+      await shows(cx, cy, e.twoPasses, e.tolerance);
+      await engine.pointer([['move', ...at(5, 5)], ['down'], ['up']]);
+      await engine.key('q');
+      for (const end = Date.now() + 5000; Date.now() < end;) {
+        if (await engine.evaluate(() => document.getElementById('ended').textContent))
+          break;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      assert.equal(await engine.evaluate(() => document.getElementById('ended').textContent),
+        'The program ended with exit status 1.');
+      assert.deepEqual(await engine.errors(), []);
+    } finally {
+      await engine.close();
+    }
+  });
+}
