@@ -68,6 +68,28 @@ def main(folder):
     print("|---|---|---|---|")
     for r in rows:
         print("| " + " | ".join(r) + " |")
+    if os.path.exists(web_path):
+        print_phases(web)
+
+
+PHASES = [("document", "the document starts"), ("contextAsked", "its WebGL context is asked for"),
+          ("contextMade", "the context is made"), ("scriptsRun", "the page's script has run (the program asked for)"),
+          ("moduleReady", "the program is instantiated"), ("firstUpload", "first texture upload"),
+          ("firstDrawing", "first drawing"), ("firstFrame", "first frame (the animation frame after it)")]
+
+
+def print_phases(web):
+    """When the page and the floor reached each phase of their start, in ms
+    from navigation, medians of alternating fresh pages."""
+    page, floor = web["page_phases_ms"], web["floor_phases_ms"]
+    print()
+    print(f"| From navigation, median of {web['rounds']} | page, ms | floor page, ms |")
+    print("|---|---|---|")
+    for key, label in PHASES:
+        cell = lambda phases: f"{phases[key]:.0f}" if key in phases else "-"
+        print(f"| {label} | {cell(page)} | {cell(floor)} |")
+    print(f"| first frame, ratio of the medians (and median of each round's ratio) | "
+          f"{page['firstFrame'] / floor['firstFrame']:.2f} x ({web['first_frame_ratio_of_rounds']:.2f} x) | |")
 
 
 if __name__ == "__main__":

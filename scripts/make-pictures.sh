@@ -53,7 +53,6 @@ montage -font DejaVu-Sans -background white -fill black -pointsize 15 -geometry 
   -label "'f': winding switched" "$work/winding.png" \
   -strip "$out/strip.png"
 bash scripts/run-web.sh --build-only >/dev/null
-(cd web && npm ci --no-audit --no-fund --loglevel=error)
 export ORVALIS_WEB_SITE="$(web_site)"
 node web/tests/picture.mjs "$out/web-page.png"
 node web/tests/picture.mjs "$out/web-phone.png" phone

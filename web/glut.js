@@ -207,8 +207,10 @@ mergeInto(LibraryManager.library, {
 
     // Tables looked up by the browser's key names are written inside the
     // functions, where the toolchain's minifier keeps their quoted names.
+    // Tab is no character here, nor in the table below: it stays the
+    // browser's, to move the focus on.
     keyDown: function(event) {
-      if (event.key == 'Tab' || event.ctrlKey || event.altKey || event.metaKey)
+      if (event.ctrlKey || event.altKey || event.metaKey)
         return;
       // A left-button drag of 25 pixels for each arrow key, 5 degrees of turn.
       var arrows = { 'ArrowLeft': [-25, 0], 'ArrowRight': [25, 0], 'ArrowUp': [0, -25], 'ArrowDown': [0, 25] };

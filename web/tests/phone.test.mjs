@@ -96,14 +96,15 @@ test('two fingers pinch: apart zooms in, back to the start leaves the size, noth
 
 test('a pinch whose second finger lands after the first has moved turns nothing, and zooms', () =>
   run(phone, async (v, e) => {
-    // The first finger presses and turns the cube 12 degrees before the second lands.
-    const first = await v.at(cx - 50, cy), moved = await v.at(cx + 10, cy);
+    // The first finger presses and turns the cube 50 degrees before the
+    // second lands: the left face would be in the middle.
+    const first = await v.at(cx - 150, cy), moved = await v.at(cx + 100, cy);
     await touch(v.page, 'touchStart', [first]);
     const before = await v.picture();
     await touch(v.page, 'touchMove', [moved]);
     await v.changesFrom(before);
     const fingers = async (type, half) =>
-      touch(v.page, type, [await v.at(cx + 10 - 60, cy), await v.at(cx + 10 + half, cy)]);
+      touch(v.page, type, [await v.at(cx + 100 - 60, cy), await v.at(cx + 100 + half, cy)]);
     // The second lands 60 pixels right of the first, which stays; then it
     // moves out to 66: 120 -> 126 is a ratio of 1.05, three steps of 1.0125.
     await fingers('touchStart', 60);

@@ -123,12 +123,28 @@ test('the spin gives idle once a frame and on animation frames alone, so it wait
   await v.page.keyboard.press('Space');
 }));
 
-test('quitting while the cube spins ends the run: nothing reacts after, no frame or timer is left', () =>
+test('keys reach the program as the characters the native toolkit gives; with Ctrl, Alt or Meta they stay ' +
+  'the browser\'s', () => run(async (v) => {
+  const since = await v.callCount();
+  for (const key of ['t', 'Shift+T', 'Space', 'Enter', 'Backspace', 'Delete', 'Control+t', 'Alt+t', 'Meta+t', 'F2', 'x'])
+    await v.page.keyboard.press(key);
+  const keys = (await v.calls(since)).filter((c) => c.args.length === 3).map((c) => c.args[0]);
+  assert.deepEqual(keys, [116, 84, 32, 13, 8, 127, 120]);
+}));
+
+test('quitting while the cube spins ends the run: nothing reacts after, no listener, frame or timer is left', () =>
   run(async (v) => {
     await turnAndSpin(v);
     await v.page.waitForTimeout(200);
+    // The spin's next frame is kept back, so that it is still asked for as the run ends.
+    await v.page.evaluate(() => window.orvalisTest.hold());
     await v.page.keyboard.press('q');
     await v.page.getByText('The program ended with exit status 1.').waitFor();
+    assert.deepEqual(await v.pending(), { frames: 0, timers: 0 });
+    await v.page.evaluate(() => window.orvalisTest.release());
+    const cdp = await v.page.context().newCDPSession(v.page);
+    const { result } = await cdp.send('Runtime.evaluate', { expression: 'document.getElementById("viewer")' });
+    assert.deepEqual((await cdp.send('DOMDebugger.getEventListeners', { objectId: result.objectId })).listeners, []);
     // A key, a drag and the buttons' calls, on the ended run's canvas.
     await v.focus();
     const since = await v.callCount();
