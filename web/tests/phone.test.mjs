@@ -103,13 +103,13 @@ test('a pinch whose second finger lands after the first has moved turns nothing,
     const before = await v.picture();
     await touch(v.page, 'touchMove', [moved]);
     await v.changesFrom(before);
-    const fingers = async (type, half) =>
-      touch(v.page, type, [await v.at(cx + 100 - 60, cy), await v.at(cx + 100 + half, cy)]);
-    // The second lands 60 pixels right of the first, which stays; then it
-    // moves out to 66: 120 -> 126 is a ratio of 1.05, three steps of 1.0125.
-    await fingers('touchStart', 60);
-    for (const half of [61, 62, 64, 66])
-      await fingers('touchMove', half);
+    const fingers = async (type, spread) =>
+      touch(v.page, type, [moved, await v.at(cx + 100 + spread, cy)]);
+    // The second lands 120 pixels right of the first, which stays; then it
+    // moves out to 126: a ratio of 1.05, three steps of 1.0125.
+    await fingers('touchStart', 120);
+    for (const spread of [122, 124, 126])
+      await fingers('touchMove', spread);
     await touch(v.page, 'touchEnd', []);
     await v.shows(cx, cy, e.twoPasses, e.tolerance);
     await v.shows(cx + 245, cy, e.frontOverRight, e.tolerance);
