@@ -273,6 +273,24 @@ export async function openPage(browser, origin, { device = { viewport: { width: 
   return viewer;
 }
 
+// A page on the test faces, chosen through the file chooser, the viewer
+// focused unless `focus` is false; `body(viewer, expect)` runs on it, then
+// the page must be clean. `device` as for openPage.
+export async function withTestFaces(shared, { device, focus = true } = {}, body) {
+  const viewer = await openPage(shared.browser, shared.server.origin, device ? { device } : {});
+  try {
+    await viewer.waitForHelp(shared.files.expect.help);
+    await viewer.choose(shared.files.faces);
+    await viewer.waitForHelp(shared.files.expect.help);
+    if (focus)
+      await viewer.focus();
+    await body(viewer, shared.files.expect);
+    assertClean(viewer);
+  } finally {
+    await viewer.close();
+  }
+}
+
 // The page must have said nothing wrong and asked nothing of another origin.
 export function assertClean(viewer) {
   assert.deepEqual(viewer.problems, [], 'console warnings or errors');

@@ -2,7 +2,7 @@
 // the screen, one finger turns the cube, two pinch, and every button does what
 // its key or the middle button does, checked by the same colours as the
 // desktop tests.
-import { assertClean, openPage, touch, useBrowser } from './harness.mjs';
+import { touch, useBrowser, withTestFaces } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
@@ -12,23 +12,7 @@ const cx = 320, cy = 320;
 const shared = useBrowser();
 const phone = devices['Pixel 7']; // 412 CSS px wide
 
-async function start(device = phone) {
-  const viewer = await openPage(shared.browser, shared.server.origin, { device });
-  await viewer.waitForHelp(shared.files.expect.help);
-  await viewer.choose(shared.files.faces);
-  await viewer.waitForHelp(shared.files.expect.help);
-  return viewer;
-}
-
-async function run(device, body) {
-  const viewer = await start(device);
-  try {
-    await body(viewer, shared.files.expect);
-    assertClean(viewer);
-  } finally {
-    await viewer.close();
-  }
-}
+const run = (device, body) => withTestFaces(shared, { device, focus: false }, body);
 
 // A finger from one of the program's pixels to another, in small steps.
 async function drag(v, from, to, steps = 12) {

@@ -4,7 +4,7 @@
 // a run that ended, or was replaced, reacts to nothing and leaves no frame or
 // timer behind; and every file the page loads is named with its content's
 // hash.
-import { assertClean, openPage, useBrowser } from './harness.mjs';
+import { assertClean, openPage, useBrowser, withTestFaces } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
@@ -14,24 +14,8 @@ const cx = 320, cy = 320;
 const shared = useBrowser();
 
 // A page on the test faces, the viewer focused; `size` is its viewport.
-async function start(size = { width: 1000, height: 1200 }) {
-  const viewer = await openPage(shared.browser, shared.server.origin, { device: { viewport: size } });
-  await viewer.waitForHelp(shared.files.expect.help);
-  await viewer.choose(shared.files.faces);
-  await viewer.waitForHelp(shared.files.expect.help);
-  await viewer.focus();
-  return viewer;
-}
-
-async function run(body, size) {
-  const viewer = await start(size);
-  try {
-    await body(viewer, shared.files.expect);
-    assertClean(viewer);
-  } finally {
-    await viewer.close();
-  }
-}
+const run = (body, size = { width: 1000, height: 1200 }) =>
+  withTestFaces(shared, { device: { viewport: size } }, body);
 
 // The program's callbacks by their arguments: mouse (button, state, x, y),
 // keyboard (key, x, y), motion and reshape (x, y), display and idle ().

@@ -2,23 +2,13 @@
 // chosen through the file chooser, then real keys, drags and clicks, checked
 // by what the page prints and by the viewer's pixels in screenshots, with the
 // same colours and tolerance as the native end-to-end test.
-import { assertClean, openPage, useBrowser } from './harness.mjs';
+import { useBrowser, withTestFaces } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 const cx = 320, cy = 320;
 const shared = useBrowser();
-
-// Each case starts the page afresh, with the test faces.
-async function start() {
-  const viewer = await openPage(shared.browser, shared.server.origin);
-  await viewer.waitForHelp(shared.files.expect.help);
-  await viewer.choose(shared.files.faces);
-  await viewer.waitForHelp(shared.files.expect.help);
-  await viewer.focus();
-  return viewer;
-}
 
 const cases = [
   ['page loads: heading, help lines, two passes', async (v, e) => {
@@ -147,14 +137,6 @@ const cases = [
     }]),
 ];
 
-for (const [name, run] of cases) {
-  test(name, async () => {
-    const viewer = await start();
-    try {
-      await run(viewer, shared.files.expect);
-      assertClean(viewer);
-    } finally {
-      await viewer.close();
-    }
-  });
-}
+// Each case starts the page afresh, with the test faces.
+for (const [name, run] of cases)
+  test(name, () => withTestFaces(shared, {}, run));

@@ -1,5 +1,6 @@
-// The web build's toolkit has no freeglut header; its own GLUT header declares
-// every call the viewer makes.
+// The web build's GLUT (web/glut.js) has no header of its own: the
+// toolchain's GLUT header declares every call the viewer makes, with
+// freeglut's names and numbers.
 #pragma once
 
 #include <GL/glut.h>
