@@ -102,6 +102,7 @@ def main(source, site, readme_path, viewer_text_path, picture_face_path):
         "faceOpacity": opacity,
         "wasm": versioned(site, "orvalis-demo.wasm"),
         "context": json.loads(context_attributes(viewer_text)),
+        "loadFailure": viewer_string(viewer_text, "kLoadFailureFormat").removesuffix("\\n"),
     }
     write(f"{site}/page.js", without_comments(read(f"{source}/page.js"))
           .replace("@PROGRAM_JS@", program_js)

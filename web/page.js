@@ -55,6 +55,7 @@ const program = fetchProgram();
 program.catch(() => {});
 const demoFaces = fetchDemoFaces();
 let ownFaces = new Map(); // faces made from the person's latest choice, by name
+let asChosen = new Map(); // the list's item of each chosen face TGA, by name
 let run = null;           // the latest run
 let fresh = true;         // the page's canvas has had no run yet
 
@@ -80,11 +81,22 @@ function start() {
     canvas,
     program,
     faces: demoFaces.then((faces) => new Map([...faces, ...ownFaces])),
+    // A chosen face TGA that the viewer refused, or warned of, says so in
+    // the list, with the viewer's own reason.
     stdout(line) {
       stdout.textContent += line + '\n';
+      for (const [name, item] of asChosen) {
+        if (line === site.loadFailure.replace('%s', name))
+          item.dataset.refused = '';
+      }
     },
     stderr(line) {
       stderr.textContent += line + '\n';
+      for (const [name, item] of asChosen) {
+        if (line.startsWith(name + ': '))
+          item.textContent = `${name}: ${'refused' in item.dataset ? 'refused by the viewer' :
+            'used, with a warning from the viewer'}: ${line.slice(name.length + 2)}`;
+      }
     },
     exited(status) {
       ended.textContent = `The program ended with exit status ${status}.`;
@@ -102,9 +114,12 @@ function start() {
   });
 }
 
+// The new viewer in view and focused, on a phone too, where the button is
+// below it.
 again.addEventListener('click', () => {
   start();
-  byId('viewer').focus();
+  byId('viewer').scrollIntoView({ block: 'nearest' });
+  byId('viewer').focus({ preventScroll: true });
 });
 
 // A button gives the run what its key, or the middle button, would.
@@ -190,6 +205,7 @@ async function useFiles(fileList) {
 
   const chosen = byId('chosen');
   chosen.textContent = '';
+  asChosen = new Map();
   for (const file of files) {
     const item = document.createElement('li');
     if (why.has(file))
@@ -198,8 +214,10 @@ async function useFiles(fileList) {
       item.textContent = became.get(file).length
         ? `${file.name}: a picture, made ${list(became.get(file))}`
         : `${file.name}: not used; every face already has an image chosen before it`;
-    else
+    else {
       item.textContent = `${file.name}: used as it is`;
+      asChosen.set(file.name, item);
+    }
     chosen.append(item);
   }
   start();

@@ -2,8 +2,8 @@
 // firefox-esr, through WebDriver BiDi with puppeteer-core) and WebKit,
 // Safari's engine (WebKitGTK's MiniBrowser through its WebDriver), both in a
 // real window on the virtual display the test command starts. The help
-// lines, the default view by colour, a key, a button, a drag and its span,
-// quit, and no uncaught error. The site is served with the test faces in the
+// lines, the default view by colour, the focus ring, a key, a button, a drag
+// and its span, quit, and no uncaught error. The site is served with the test faces in the
 // demo's place, so the first run already shows them.
 import { decodePng, fixtures, serve } from './harness.mjs';
 
@@ -173,8 +173,9 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       await shows(cx, cy, e.twoPasses, e.tolerance);
       await shows(cx + 200, cy, e.frontOverRight, e.tolerance);
       await shows(cx + 245, cy, e.black, 0);
-      // A click gives the viewer the keys.
+      // A click gives the viewer the keys, and its ring shows it.
       await engine.pointer([['move', ...at(5, 5)], ['down'], ['up']]);
+      await shows(2, cy, [255, 214, 10], 8);
       await engine.key('t');
       await shows(cx, cy, e.front, e.tolerance);
       await engine.key('t');

@@ -31,9 +31,16 @@ test('a refused image gives its message and reason, the others still show', asyn
     const chosen = await viewer.page.locator('#chosen').textContent();
     assert.match(chosen, /Face1\.TGA: not used; .*names are case-sensitive/);
     assert.match(chosen, /notes\.txt: not used/);
-    assert.match(chosen, /face3\.tga: used/);
     assert.equal(await viewer.stdout(), shared.files.expect.refusedLine + shared.files.expect.help);
     assert.match(await viewer.stderr(), /^face3\.tga: run-length encoded \(image type 10\).*-compress None.*\n$/);
+    // The list names the refused face with what the viewer said; the others
+    // it used as they are.
+    const items = await viewer.page.locator('#chosen li').allTextContents();
+    assert.equal(items[2], 'face3.tga: refused by the viewer: ' + (await viewer.stderr()).slice('face3.tga: '.length, -1));
+    assert.equal(items[1], 'face2.tga: used as it is');
+    // The standard error box is marked only while it holds something.
+    const mark = () => viewer.page.evaluate(() => getComputedStyle(document.getElementById('stderr')).borderLeftWidth);
+    assert.equal(await mark(), '4px');
     await viewer.shows(cx, cy, shared.files.expect.twoPasses, shared.files.expect.tolerance);
     assertClean(viewer);
   } finally {

@@ -145,6 +145,11 @@ test('every button, tapped, does what its key or the middle button does, and aga
     await everyButton(v, e);
     await tap(v, 'Start it again');
     await v.waitForHelp(e.help);
+    // The new viewer is scrolled into view, whole, with the focus.
+    const view = await v.page.evaluate(() => ({ box: document.getElementById('viewer').getBoundingClientRect().toJSON(),
+      height: innerHeight, focused: document.activeElement.id }));
+    assert.ok(view.box.top >= 0 && view.box.bottom <= view.height, `the viewer at ${view.box.top}..${view.box.bottom}`);
+    assert.equal(view.focused, 'viewer');
     await v.shows(cx, cy, e.twoPasses, e.tolerance);
     await everyButton(v, e);
   }));

@@ -15,6 +15,8 @@ const cases = [
     assert.equal(await v.page.locator('h1').textContent(), e.title);
     assert.equal(await v.stdout(), e.help);
     assert.equal(await v.stderr(), '');
+    assert.equal(await v.page.evaluate(() => getComputedStyle(document.getElementById('stderr')).borderLeftWidth),
+      '0px', 'the empty standard error box is marked');
     await v.shows(cx, cy, e.twoPasses, e.tolerance);
     // 200 pixels right the far face behind the front one is the right face.
     await v.shows(cx + 200, cy, e.frontOverRight, e.tolerance);
