@@ -23,7 +23,7 @@ function fault(sentence) {
   const box = byId('fault');
   box.textContent = sentence;
   box.hidden = false;
-  byId('viewer').hidden = true;
+  byId('viewer-box').hidden = true;
   byId('commands').hidden = true;
 }
 

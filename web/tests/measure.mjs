@@ -87,9 +87,10 @@ async function measure(url, spin) {
 // The page's cube turned by a drag, then spun with the space bar.
 async function spinPage(page) {
   const box = await page.locator('#viewer').boundingBox();
-  await page.mouse.move(box.x + 320, box.y + 320);
+  const at = (x, y) => [box.x + x * box.width / 640, box.y + y * box.height / 640];
+  await page.mouse.move(...at(320, 320));
   await page.mouse.down();
-  await page.mouse.move(box.x + 420, box.y + 380);
+  await page.mouse.move(...at(420, 380));
   await page.mouse.up();
   await page.keyboard.press('Space');
 }

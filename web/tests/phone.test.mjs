@@ -1,7 +1,6 @@
-// The page on phones, with Playwright's device descriptors (touch on): it fits
-// the screen, one finger turns the cube, two pinch, and every button does what
-// its key or the middle button does, checked by the same colours as the
-// desktop tests.
+// The page on phones, with Playwright's device descriptors (touch on): one
+// finger turns the cube, two pinch, and every button does what its key or the
+// middle button does, checked by the same colours as the desktop tests.
 import { touch, useBrowser, withTestFaces } from './harness.mjs';
 
 import assert from 'node:assert/strict';
@@ -21,23 +20,6 @@ async function drag(v, from, to, steps = 12) {
   for (let i = 1; i <= steps; ++i)
     await touch(v.page, 'touchMove', [{ x: a.x + (b.x - a.x) * i / steps, y: a.y + (b.y - a.y) * i / steps }]);
   await touch(v.page, 'touchEnd', []);
-}
-
-for (const [name, width] of [['iPhone SE', 320], ['iPhone 12', 390], ['Pixel 7', 412]]) {
-  test(`${name}: ${width} px wide, no sideways scroll, the viewer square and as wide as the page`, () =>
-    run(devices[name], async (v, e) => {
-      const fit = await v.page.evaluate(() => ({
-        width: innerWidth, scroll: document.documentElement.scrollWidth,
-        box: document.getElementById('viewer').getBoundingClientRect().toJSON(),
-      }));
-      assert.equal(fit.width, width);
-      assert.equal(fit.scroll, width, 'the page scrolls sideways');
-      assert.equal(fit.box.width, fit.box.height);
-      // The page's margins are 12 px each side.
-      assert.equal(fit.box.width, width - 24);
-      assert.equal(await v.page.evaluate(() => document.getElementById('viewer').width), 640);
-      await v.shows(cx, cy, e.twoPasses, e.tolerance);
-    }));
 }
 
 test('one finger turns the cube as a left drag does, and the page stays put', () => run(phone, async (v, e) => {

@@ -1,8 +1,8 @@
 // node web/tests/picture.mjs OUT.png [phone]: a README picture of the web
-// page, taken by the tests' browser, with the demo's own images and the cube
-// turned by a real drag as in the native pictures. With "phone", the page on
-// a 412 CSS px phone (Playwright's Pixel 7, touch on), turned by a finger,
-// from the top to the buttons; else on a desktop, down to standard output.
+// page's first screen, taken by the tests' browser, with the demo's own
+// images and the cube turned by a real drag as in the native pictures. With
+// "phone", on a 412 CSS px phone (Playwright's Pixel 7, touch on), turned by
+// a finger; else on a 1280 x 800 laptop.
 import { launch, openPage, serve, touch } from './harness.mjs';
 
 import { devices } from 'playwright-core';
@@ -12,7 +12,7 @@ const phone = kind === 'phone';
 const server = await serve();
 const browser = await launch();
 const viewer = await openPage(browser, server.origin,
-  { device: phone ? devices['Pixel 7'] : { viewport: { width: 720, height: 1200 } } });
+  { device: phone ? devices['Pixel 7'] : { viewport: { width: 1280, height: 800 } } });
 await viewer.page.waitForFunction(() => document.getElementById('stdout').textContent.includes('\n'));
 // 150 of the program's pixels right and 175 down, as in the native pictures.
 const from = await viewer.at(320, 320), to = await viewer.at(470, 495);
@@ -28,7 +28,6 @@ if (phone) {
   await viewer.page.mouse.up();
 }
 await viewer.page.waitForTimeout(500);
-const last = await viewer.page.locator(phone ? '#commands' : '#stdout').boundingBox();
-await viewer.page.screenshot({ path: out, scale: 'css', clip: { x: 0, y: 0, width: viewer.page.viewportSize().width, height: last.y + last.height + 16 } });
+await viewer.page.screenshot({ path: out, scale: 'css' });
 await browser.close();
 server.close();
