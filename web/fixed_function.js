@@ -55,6 +55,14 @@ mergeInto(LibraryManager.library, {
       orvalisGL.multiplyInto(orvalisGL.current(), columns);
     },
 
+    viewport: null,         // the program's glViewport, in window pixels
+    scale: 1,               // drawing-buffer pixels per window pixel
+    applyViewport: function() {
+      var v = orvalisGL.viewport, k = orvalisGL.scale;
+      if (v)
+        GLctx.viewport(Math.round(v[0] * k), Math.round(v[1] * k), Math.round(v[2] * k), Math.round(v[3] * k));
+    },
+
     texture: function(name) {
       // GL's initial minifying filter needs mipmaps, which a texture without them lacks.
       return orvalisGL.textures[name] || (orvalisGL.textures[name] = {
@@ -160,6 +168,15 @@ mergeInto(LibraryManager.library, {
       if (!complete)
         gl.bindTexture(0x0DE1, GL.textures[orvalisGL.bound]);
     },
+  },
+
+  // The program's viewport is in its window's pixels; the drawing buffer
+  // has `scale` of them to each (the toolkit sets it from the canvas's
+  // displayed size in device pixels).
+  glViewport__deps: ['$orvalisGL'],
+  glViewport: function(x, y, width, height) {
+    orvalisGL.viewport = [x, y, width, height];
+    orvalisGL.applyViewport();
   },
 
   glMatrixMode__deps: ['$orvalisGL'],

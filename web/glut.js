@@ -31,6 +31,8 @@ mergeInto(LibraryManager.library, {
     posted: false,           // a redisplay waits for the next animation frame
     frame: 0,                // the animation frame asked for, or 0
     ended: false,
+    started: false,          // the main loop has drawn its first frame
+    resizing: null,          // the ResizeObserver that keeps the drawing buffer sharp
     listening: null,         // aborts every listener of the window
     x: 0, y: 0,              // the pointer's latest position, in window pixels
     buttons: 0,              // the mouse's buttons held, as PointerEvent.buttons bits
@@ -78,8 +80,41 @@ mergeInto(LibraryManager.library, {
         orvalisGL.prepare(context);
     },
 
+    // The drawing buffer is the canvas's displayed size in device pixels, up
+    // to 2048 a side, so that the picture is sharp at any size and pixel
+    // ratio; the program still has its window's size, and the GL calls map
+    // its viewport. A resize clears the buffer, so the frame is drawn again
+    // at once, as a native window's exposed part is.
+    fit: function(side) {
+      var canvas = orvalisGlut.canvas;
+      side = Math.max(1, Math.min(2048, Math.round(side)));
+      // A fresh canvas may come with the size of the one it replaced; a
+      // size set again, even the same, would clear it.
+      var same = canvas.width == side && canvas.height == side;
+      if (!same)
+        canvas.width = canvas.height = side;
+      orvalisGL.scale = side / orvalisGlut.width;
+      orvalisGL.applyViewport();
+      if (!same && orvalisGlut.started)
+        orvalisGlut.call(orvalisGlut.callbacks.display, []);
+    },
+    watchSize: function(canvas) {
+      var box = canvas.getBoundingClientRect();
+      orvalisGlut.fit(box.width * devicePixelRatio);
+      if (typeof ResizeObserver == 'undefined')
+        return;
+      // Its CSS size times the pixel ratio, which every engine gives (the
+      // element's device-pixel box is not, and emulated ratios leave it out).
+      orvalisGlut.resizing = new ResizeObserver(function(entries) {
+        orvalisGlut.fit(entries[entries.length - 1]['contentRect']['width'] * devicePixelRatio);
+      });
+      orvalisGlut.resizing.observe(canvas);
+    },
+
     end: function() {
       orvalisGlut.ended = true;
+      if (orvalisGlut.resizing)
+        orvalisGlut.resizing.disconnect();
       if (orvalisGlut.listening)
         orvalisGlut.listening.abort();
       if (orvalisGlut.frame)
@@ -305,9 +340,8 @@ mergeInto(LibraryManager.library, {
     }
     asked.majorVersion = 1;
     GL.makeContextCurrent(GL.registerContext(context, asked));
-    canvas.width = orvalisGlut.width;
-    canvas.height = orvalisGlut.height;
     orvalisGlut.canvas = canvas;
+    orvalisGlut.watchSize(canvas);
     orvalisGlut.listen(canvas);
     // Where the run's canvas had no context before, the shaders start compiling now.
     orvalisGL.prepare(context);
@@ -348,6 +382,7 @@ mergeInto(LibraryManager.library, {
   glutMainLoop: function() {
     orvalisGlut.call(orvalisGlut.callbacks.reshape, [orvalisGlut.width, orvalisGlut.height]);
     orvalisGlut.posted = false;
+    orvalisGlut.started = true;
     orvalisGlut.call(orvalisGlut.callbacks.display, []);
     orvalisGlut.schedule();
     throw 'unwind';

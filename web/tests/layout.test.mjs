@@ -3,7 +3,7 @@
 // every command button are on screen without scrolling either way, and the
 // viewer is not held to the program's 640 pixels; the program still draws
 // the test faces as on any screen.
-import { useBrowser, withTestFaces } from './harness.mjs';
+import { decodePng, useBrowser, withTestFaces } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
@@ -53,3 +53,54 @@ for (const [name, device] of screens) {
       await v.shows(320, 320, e.twoPasses, e.tolerance);
     }));
 }
+
+for (const ratio of [1, 2, 3]) {
+  test(`at a pixel ratio of ${ratio} the drawing buffer is the viewer's size in device pixels, up to 2048, ` +
+    'and follows a resize', () =>
+    withTestFaces(shared, { device: { viewport: { width: 800, height: 1000 }, deviceScaleFactor: ratio } },
+      async (v, e) => {
+        const sizes = () => v.page.evaluate(() => {
+          const canvas = document.getElementById('viewer');
+          return [canvas.width, canvas.height, canvas.getBoundingClientRect().width];
+        });
+        const expect = (css) => Math.min(2048, Math.round(css * ratio));
+        const [width, height, css] = await sizes();
+        assert.deepEqual([width, height], [expect(css), expect(css)]);
+        await v.page.setViewportSize({ width: 600, height: 1000 });
+        await v.page.waitForFunction((w) => document.getElementById('viewer').width !== w, width);
+        const [after, , afterCss] = await sizes();
+        assert.equal(after, expect(afterCss));
+        // The program's window is still 640 x 640: its picture and a drag are the same.
+        await v.shows(320, 320, e.twoPasses, e.tolerance);
+        const { x, y } = await v.origin();
+        const scale = afterCss / 640;
+        await v.page.mouse.move(x + 100 * scale, y + 320 * scale);
+        await v.page.mouse.down();
+        await v.page.mouse.move(x + 550 * scale, y + 320 * scale, { steps: 4 });
+        await v.page.mouse.up();
+        await v.shows(320, 320, e.leftOverRight, e.tolerance);
+      }));
+}
+
+test('at a pixel ratio of 2 a cube edge goes from black to the face within one device pixel', () =>
+  withTestFaces(shared, { device: { viewport: { width: 800, height: 1000 }, deviceScaleFactor: 2 }, focus: false },
+    async (v, e) => {
+      await v.shows(320, 320, e.twoPasses, e.tolerance);
+      const box = await v.page.locator('#viewer').boundingBox();
+      const shot = decodePng(await v.page.screenshot({ clip: box, scale: 'device' }));
+      // Along the middle row, from inside the front face out to the black
+      // beyond the cube's right edge.
+      const row = Math.floor(shot.height / 2);
+      const at = (i) => [...shot.data.subarray((row * shot.width + i) * shot.channels,
+        (row * shot.width + i) * shot.channels + 3)];
+      const from = Math.floor(shot.width * 520 / 640), to = Math.floor(shot.width * 600 / 640);
+      let black = from;
+      while (black < to && !at(black).every((c) => c <= e.tolerance))
+        ++black;
+      assert.ok(black < to, 'no black beyond the cube');
+      // Pixels between the last one like its inner neighbour and the black: the edge's blur.
+      let blur = 0;
+      for (let i = black - 1; i > from && at(i).some((c, k) => Math.abs(c - at(i - 1)[k]) > e.tolerance); --i)
+        ++blur;
+      assert.ok(blur <= 1, `the edge is ${blur} device pixels wide: ${[3, 2, 1, 0].map((d) => at(black - d)).join(' | ')}`);
+    }));

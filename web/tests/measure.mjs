@@ -63,7 +63,9 @@ const browser = await launch(['--disable-gpu-vsync', '--disable-frame-rate-limit
 // One fresh page: its phases, its frame while spinning, and the bytes it
 // fetched but the face images.
 async function measure(url, spin) {
-  const page = await browser.newPage({ viewport: { width: 1000, height: 1200 } });
+  // A viewport in which the page's viewer is 640 CSS px, the floor's canvas
+  // size, so that both draw the same pixels.
+  const page = await browser.newPage({ viewport: { width: 664, height: 1000 } });
   await page.addInitScript(phases);
   const bodies = [];
   page.on('response', (r) => {
