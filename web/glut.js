@@ -292,6 +292,15 @@ mergeInto(LibraryManager.library, {
       on('mousedown', prevent);
       on('touchstart', prevent);
       on('touchmove', prevent);
+      // A context the browser takes (to save memory, or after a fault of the
+      // graphics) takes the program's textures and state with it: the run
+      // ends, and the browser is told that the page will wait for the
+      // context to come back.
+      on('webglcontextlost', function(event) {
+        event.preventDefault();
+        orvalisGlut.end();
+        Module['contextLost']();
+      });
     },
   },
 

@@ -58,12 +58,22 @@ let ownFaces = new Map(); // faces made from the person's latest choice, by name
 let asChosen = new Map(); // the list's item of each chosen face TGA, by name
 let run = null;           // the latest run
 let fresh = true;         // the page's canvas has had no run yet
+let waiting = null;       // for a lost context to come back: its listener and time-out
+
+function stopWaiting() {
+  if (waiting) {
+    waiting.listening.abort();
+    clearTimeout(waiting.timer);
+    waiting = null;
+  }
+}
 
 // A fresh run on a fresh canvas, its context made with the attributes the
 // program's display mode asks for; the first run takes the page's own
 // canvas, whose context was made as the page started.
 function start() {
   run?.end();
+  stopWaiting();
   stdout.textContent = '';
   stderr.textContent = '';
   ended.textContent = '';
@@ -110,6 +120,23 @@ function start() {
     },
     failed(error) {
       fault(`The program could not be loaded: ${error.message}.`);
+    },
+    // The browser gives a context back by itself, mostly; then the program
+    // starts again on the same images. Where it does not within 5 s, the
+    // person can start it again on a fresh canvas.
+    contextLost() {
+      ended.textContent = 'The browser took the viewer\'s drawing surface away. It comes back by itself, and ' +
+        'the program then starts again with the same images; the turn is lost.';
+      commands.forEach((button) => { button.disabled = true; });
+      const listening = new AbortController();
+      const timer = setTimeout(() => {
+        stopWaiting();
+        ended.textContent = 'The browser has not given the viewer\'s drawing surface back. Start the program ' +
+          'again to draw on a new one.';
+        again.hidden = false;
+      }, 5000);
+      waiting = { listening, timer };
+      canvas.addEventListener('webglcontextrestored', () => start(), { signal: listening.signal });
     },
   });
 }

@@ -17,6 +17,8 @@
  * @param {(status: number) => void} options.exited the program ended with this status
  * @param {() => void} options.noWebGL the browser made no WebGL context for the window
  * @param {(error: Error) => void} options.failed the program could not be had, compiled or started
+ * @param {() => void} options.contextLost the browser took the window's context: the run has ended, and
+ *     the canvas's webglcontextrestored tells when the browser gives it back
  * @returns {{key: (character: string) => void, middleClick: () => void, end: () => void}}
  *     what the page's buttons call: a key's character as the keyboard
  *     callback gets it, and a middle click; and `end`, after which nothing of
@@ -61,6 +63,10 @@ export function startRun(options) {
     noWebGL() {
       end();
       options.noWebGL();
+    },
+    contextLost() {
+      end();
+      options.contextLost();
     },
   };
   const toolkit = () => (ended ? null : module.orvalisToolkit);

@@ -194,3 +194,42 @@ test('every file the page loads is named with the hash of its content', async ()
     await viewer.close();
   }
 });
+
+// The browser takes the viewer's context, as it does to save memory or after
+// a fault of the graphics: WEBGL_lose_context does the same.
+const loseContext = (v) => v.page.evaluate(() => {
+  window.orvalisLost = document.getElementById('viewer').getContext('webgl').getExtension('WEBGL_lose_context');
+  window.orvalisLost.loseContext();
+});
+
+test('a lost context: the page says so, and when the browser gives it back the program starts again', () =>
+  run(async (v, e) => {
+    await v.page.keyboard.press('t');
+    await v.shows(cx, cy, e.front, e.tolerance);
+    await loseContext(v);
+    const said = v.page.locator('[aria-live=polite]');
+    await said.getByText('The browser took the viewer\'s drawing surface away. It comes back by itself, and ' +
+      'the program then starts again with the same images; the turn is lost.').waitFor();
+    assert.ok(await v.page.getByRole('button', { name: 'Quit q' }).isDisabled());
+    await v.page.evaluate(() => window.orvalisLost.restoreContext());
+    await v.waitForHelp(e.help);
+    // A fresh start: transparency on again.
+    await v.shows(cx, cy, e.twoPasses, e.tolerance);
+    assert.equal(await said.textContent(), '');
+    await v.focus();
+    await v.page.keyboard.press('t');
+    await v.shows(cx, cy, e.front, e.tolerance);
+  }));
+
+test('a lost context never given back: after 5 s "Start it again" draws on a fresh canvas', () =>
+  run(async (v, e) => {
+    await loseContext(v);
+    const again = v.page.getByRole('button', { name: 'Start it again' });
+    await again.waitFor({ timeout: 8000 });
+    assert.equal(await v.page.locator('#ended').textContent(), 'The browser has not given the viewer\'s drawing ' +
+      'surface back. Start the program again to draw on a new one.');
+    await again.click();
+    await v.waitForHelp(e.help);
+    await v.shows(cx, cy, e.twoPasses, e.tolerance);
+    assert.deepEqual(await v.pending(), { frames: 0, timers: 0 });
+  }));
