@@ -16,7 +16,7 @@ const stdout = byId('stdout');
 const stderr = byId('stderr');
 const ended = byId('ended');
 const again = byId('again');
-const commands = [...document.querySelectorAll('#commands button')];
+const commands = [...document.querySelectorAll('#commands button[data-key], #commands button[data-middle]')];
 
 // Says why the program cannot run here, in place of the viewer.
 function fault(sentence) {
@@ -112,6 +112,8 @@ function start() {
       ended.textContent = `The program ended with exit status ${status}.`;
       commands.forEach((button) => { button.disabled = true; });
       again.hidden = false;
+      if (document.fullscreenElement)
+        document.exitFullscreen();
       again.focus();
     },
     noWebGL() {
@@ -157,6 +159,33 @@ for (const button of commands) {
     else
       run.middleClick();
   });
+}
+
+// Full screen: the viewer's box, so that the canvas keeps its run and its
+// listeners, and the viewer the keys; the browser's Esc or the button leaves
+// it. Not offered where the browser has no full screen for an element.
+const full = byId('full');
+const box = byId('viewer-box');
+if (document.fullscreenEnabled && box.requestFullscreen) {
+  full.hidden = false;
+  full.addEventListener('click', () => {
+    if (document.fullscreenElement)
+      document.exitFullscreen();
+    else
+      box.requestFullscreen().then(() => byId('viewer').focus({ preventScroll: true }), () => {});
+  });
+  document.addEventListener('fullscreenchange', () => {
+    full.setAttribute('aria-pressed', String(document.fullscreenElement === box));
+  });
+  // In full screen Esc is the browser's way back to the page, not the quit
+  // key: it stops here, before the viewer has it.
+  box.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && document.fullscreenElement === box) {
+      event.stopPropagation();
+      event.preventDefault();
+      document.exitFullscreen();
+    }
+  }, true);
 }
 
 // A picture as a face: its middle square at the face size, 32-bit,

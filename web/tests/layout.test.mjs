@@ -36,7 +36,7 @@ for (const [name, device] of screens) {
           width: innerWidth, height: innerHeight,
           scroll: [document.documentElement.scrollWidth, scrollX, scrollY],
           viewer: box(document.getElementById('viewer')),
-          buttons: [...document.querySelectorAll('#commands button')].map((b) => [b.textContent, box(b)]),
+          buttons: [...document.querySelectorAll('#commands button:not([hidden])')].map((b) => [b.textContent, box(b)]),
         };
       });
       const inside = (b) => b.left >= 0 && b.top >= 0 && b.right <= fit.width && b.bottom <= fit.height;
@@ -46,7 +46,9 @@ for (const [name, device] of screens) {
       assert.equal(fit.viewer.width, fit.viewer.height);
       for (const [label, box] of fit.buttons)
         assert.ok(inside(box), `${label} at ${JSON.stringify(box)} in ${fit.width} x ${fit.height}`);
-      assert.equal(fit.buttons.length, 8);
+      // The eight commands and, where the browser offers it, Full screen.
+      assert.deepEqual(fit.buttons.map(([label]) => label).slice(0, 8), ['Transparency t', 'Projection p',
+        'Front faces f', 'Zoom in z', 'Zoom out x', 'Spin space', 'Reset the turn middle button', 'Quit q']);
       // Larger than the program's window wherever the screen has room for it.
       if (Math.min(fit.width, fit.height) >= 1000)
         assert.ok(fit.viewer.width > 640, `the viewer is ${fit.viewer.width} px`);
@@ -104,3 +106,34 @@ test('at a pixel ratio of 2 a cube edge goes from black to the face within one d
         ++blur;
       assert.ok(blur <= 1, `the edge is ${blur} device pixels wide: ${[3, 2, 1, 0].map((d) => at(black - d)).join(' | ')}`);
     }));
+
+test('full screen: the viewer the largest square the screen holds, sharp, centred, taking the keys; Esc ' +
+  'returns to the page without quitting', () =>
+  withTestFaces(shared, { device: { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 2 } }, async (v, e) => {
+    const full = v.page.getByRole('button', { name: 'Full screen' });
+    assert.equal(await full.getAttribute('aria-pressed'), 'false');
+    await full.click();
+    await v.page.waitForFunction(() => document.fullscreenElement?.id === 'viewer-box' &&
+      document.getElementById('full').getAttribute('aria-pressed') === 'true');
+    const shown = () => v.page.evaluate(() => {
+      const canvas = document.getElementById('viewer');
+      return { box: canvas.getBoundingClientRect().toJSON(), buffer: canvas.width, width: innerWidth,
+        height: innerHeight, focused: document.activeElement.id };
+    });
+    let s = await shown();
+    const side = Math.min(s.width, s.height);
+    assert.deepEqual([s.box.width, s.box.height, s.box.x, s.box.y], [side, side, (s.width - side) / 2, (s.height - side) / 2]);
+    await v.page.waitForFunction((b) => document.getElementById('viewer').width === b, Math.min(2048, side * 2));
+    assert.equal(s.focused, 'viewer');
+    await v.shows(320, 320, e.twoPasses, e.tolerance);
+    await v.page.keyboard.press('t');
+    await v.shows(320, 320, e.front, e.tolerance);
+    await v.page.keyboard.press('Escape');
+    await v.page.waitForFunction(() => document.fullscreenElement === null &&
+      document.getElementById('full').getAttribute('aria-pressed') === 'false');
+    assert.equal(await v.page.locator('#ended').textContent(), '');
+    s = await shown();
+    assert.ok(s.box.width < side, 'the viewer is still full size');
+    await v.page.keyboard.press('t');
+    await v.shows(320, 320, e.twoPasses, e.tolerance);
+  }));
