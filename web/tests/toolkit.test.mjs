@@ -83,27 +83,32 @@ test('the mouse buttons reach the program with the toolkit\'s numbers, where the
 test('the spin gives idle once a frame and on animation frames alone, so it waits while they are held back, ' +
   'as for a hidden page', () => run(async (v) => {
   await turnAndSpin(v);
-  await v.page.waitForTimeout(300);
+  // Twenty frames' calls, however long the machine takes for them.
+  const callsSince = async (since, count) => {
+    for (const end = Date.now() + 20000; Date.now() < end; await v.page.waitForTimeout(50)) {
+      const calls = noArgCalls(await v.calls(since));
+      if (calls.length >= count)
+        return calls;
+    }
+    assert.fail(`fewer than ${count} calls of idle and display`);
+  };
   let since = await v.callCount();
-  await v.page.waitForTimeout(500);
-  const spinning = noArgCalls(await v.calls(since));
+  const spinning = await callsSince(since, 40);
   // Each frame one idle and one display, the two callbacks of no argument.
   const counts = new Map();
   spinning.forEach((c) => counts.set(c.callback, (counts.get(c.callback) || 0) + 1));
   const perCallback = [...counts.values()];
   assert.equal(perCallback.length, 2);
   assert.ok(Math.abs(perCallback[0] - perCallback[1]) <= 1, `idle and display: ${perCallback}`);
-  assert.ok(perCallback[0] >= 5, `${perCallback[0]} frames in 500 ms`);
 
   await v.page.evaluate(() => window.orvalisTest.hold());
   await v.page.waitForTimeout(100);
   since = await v.callCount();
   await v.page.waitForTimeout(500);
   assert.equal((await v.calls(since)).length, 0, 'the spin went on without animation frames');
-  await v.page.evaluate(() => window.orvalisTest.release());
   since = await v.callCount();
-  await v.page.waitForTimeout(300);
-  assert.ok(noArgCalls(await v.calls(since)).length > 0, 'the spin did not come back');
+  await v.page.evaluate(() => window.orvalisTest.release());
+  await callsSince(since, 2);
   await v.page.keyboard.press('Space');
 }));
 
