@@ -15,8 +15,11 @@
 // While the window has the focus each arrow key is a left-button drag of
 // 25 pixels in its direction.
 //
-// The run that owns the module ends the window (end): every listener, and
-// the next animation frame, are gone with it, and no callback runs again.
+// The drawing buffer is the canvas's displayed size in device pixels, onto
+// which the GL calls map the program's viewport. The run that owns the
+// module ends the window (end), as does a context the browser takes: every
+// listener, the size's observer and the next animation frame are gone with
+// it, and no callback runs again.
 mergeInto(LibraryManager.library, {
   $orvalisGlut__deps: ['$GL', '$orvalisGL'],
   // What the run calls, by names that survive the toolchain's minifier.
