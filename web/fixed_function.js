@@ -75,7 +75,7 @@ mergeInto(LibraryManager.library, {
     // would wait for the six uploads queued before it too. Once for each
     // context.
     prepare: function(gl) {
-      if (orvalisGL.program && orvalisGL.prepared === gl)
+      if (orvalisGL.prepared === gl)
         return;
       orvalisGL.prepared = gl;
       var compile = function(type, text) {

@@ -43,6 +43,7 @@ mergeInto(LibraryManager.library, {
     finger: null,            // the finger or pen that is the left button, or null
     pressX: 0, pressY: 0,    // where that finger pressed
     pinch: null,             // the two fingers' distance as the pinch began, or null
+    pinchStep: 0,            // the log of the program's zoom factor, read as the pinch began
     pinchSteps: 0,           // 'z' minus 'x' given since then
 
     // Calls one of the program's callbacks, unless the window has ended. A
@@ -170,8 +171,7 @@ mergeInto(LibraryManager.library, {
       return Math.hypot(points[0].x - points[1].x, points[0].y - points[1].y);
     },
     pinchTo: function() {
-      var step = Math.log(Module['_orvalis_zoom_factor']());
-      var ratio = Math.log(orvalisGlut.spread() / orvalisGlut.pinch) / step;
+      var ratio = Math.log(orvalisGlut.spread() / orvalisGlut.pinch) / orvalisGlut.pinchStep;
       // A hair's width keeps a distance of exactly one step from rounding down.
       var steps = Math.trunc(ratio + Math.sign(ratio) * 1e-9);
       for (; orvalisGlut.pinchSteps < steps; ++orvalisGlut.pinchSteps)
@@ -205,6 +205,7 @@ mergeInto(LibraryManager.library, {
           orvalisGlut.finger = null;
         }
         orvalisGlut.pinch = orvalisGlut.spread();
+        orvalisGlut.pinchStep = Math.log(Module['_orvalis_zoom_factor']());
         orvalisGlut.pinchSteps = 0;
       }
     },
