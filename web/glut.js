@@ -397,6 +397,9 @@ mergeInto(LibraryManager.library, {
     orvalisGlut.posted = false;
     orvalisGlut.started = true;
     orvalisGlut.call(orvalisGlut.callbacks.display, []);
+    // The browser shows it as this task ends: the page's loading note can go.
+    if (!orvalisGlut.ended)
+      Module['firstFrame']();
     orvalisGlut.schedule();
     throw 'unwind';
   },

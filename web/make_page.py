@@ -7,12 +7,17 @@
 - the page's scripts without their whole-line comments;
 - every file the page loads named with a hash of its content in its query
   (page.js, the program's .js and .wasm, the face images), so that a browser
-  that kept an old file never pairs it with a new one.
+  that kept an old file never pairs it with a new one;
+- each face image gzip-compressed beside it (faceN.tga.gz), which is what the
+  page fetches and unpacks: compressed on the wire whatever the host, and
+  about a three-hundredth of the face's size for the demo's own.
 
     make_page.py SOURCE_DIR SITE_DIR README VIEWER_TEXT PICTURE_FACE_ENV
 """
+import gzip
 import hashlib
 import html
+import os
 import json
 import re
 import sys
@@ -38,6 +43,14 @@ def versioned(site, name):
     """`name` with a hash of the site's file of that name as its query."""
     with open(f"{site}/{name}", "rb") as f:
         return f"{name}?v={hashlib.sha256(f.read()).hexdigest()[:16]}"
+
+
+def compressed(path):
+    """Writes path.gz beside path, the same on every build (no time in it)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    with open(path + ".gz", "wb") as f:
+        f.write(gzip.compress(data, compresslevel=9, mtime=0))
 
 
 def viewer_string(viewer_text, name):
@@ -96,8 +109,16 @@ def main(source, site, readme_path, viewer_text_path, picture_face_path):
     face_format = viewer_string(viewer_text, "kFaceFileFormat")
     faces = [face_format.replace("%d", str(number)) for number in range(1, 7)]
     program_js = "./" + versioned(site, "orvalis-demo.js")
+    for name in faces:
+        compressed(f"{site}/faces/{name}")
+    size = lambda name: os.path.getsize(f"{site}/{name}")
     config = {
-        "faces": {name: versioned(site, f"faces/{name}") for name in faces},
+        # Each face as the page fetches it, and its size in bytes, for the
+        # loading indication; the plain ones for a browser that cannot unpack
+        # gzip itself.
+        "faces": {name: [versioned(site, f"faces/{name}.gz"), size(f"faces/{name}.gz")] for name in faces},
+        "plainFaces": {name: [versioned(site, f"faces/{name}"), size(f"faces/{name}")] for name in faces},
+        "programSizes": [size("orvalis-demo.js"), size("orvalis-demo.wasm")],
         "faceSide": side,
         "faceOpacity": opacity,
         "wasm": versioned(site, "orvalis-demo.wasm"),
@@ -111,9 +132,10 @@ def main(source, site, readme_path, viewer_text_path, picture_face_path):
                   "folder must be served. In the folder that holds this page, run  python3 -m http.server  and "
                   "open the address it prints (in the project: bash scripts/run-web.sh).")
     preloads = [["modulepreload", program_js], ["preload", config["wasm"]]]
-    preloads += [["preload", face] for face in config["faces"].values()]
+    face_preloads = [[config["faces"][name][0], config["plainFaces"][name][0]] for name in faces]
     page = (read(f"{source}/index.html")
             .replace("@PRELOADS@", json.dumps(preloads))
+            .replace("@FACE_PRELOADS@", json.dumps(face_preloads))
             .replace("@TITLE@", html.escape(title))
             .replace("@WINDOW_SIDE@", window_side)
             .replace("@CONTEXT_ATTRIBUTES@", context_attributes(viewer_text))

@@ -2,10 +2,10 @@
 // instance on a fresh canvas (startRun, in the program's own module), so that
 // a run that ended leaves nothing behind. The page starts at once, side by
 // side, what the first run needs: the program's WebAssembly, compiled once for
-// every run, and the face images. It turns chosen pictures into faces, hands
-// the buttons to the run as the keys and button they name, shows what the
-// program prints and says how it ended, or why it cannot run here.
-import { startRun } from '@PROGRAM_JS@';
+// every run, and the face images, and says how far they are. It turns chosen
+// pictures into faces, hands the buttons to the run as the keys and button
+// they name, shows what the program prints and says how it ended, or why it
+// cannot run here.
 
 const site = @SITE@;
 
@@ -16,6 +16,7 @@ const stdout = byId('stdout');
 const stderr = byId('stderr');
 const ended = byId('ended');
 const again = byId('again');
+const full = byId('full');
 const commands = [...document.querySelectorAll('#commands button[data-key], #commands button[data-middle]')];
 
 // Says why the program cannot run here, in place of the viewer.
@@ -23,8 +24,91 @@ function fault(sentence) {
   const box = byId('fault');
   box.textContent = sentence;
   box.hidden = false;
+  loading.done();
   byId('viewer-box').hidden = true;
   byId('commands').hidden = true;
+}
+
+// Until the first run's first frame the viewer says what is loading and how
+// far it is, in bytes as they arrive: the program's script (there already
+// when this one runs, which imports it), its WebAssembly and the faces. A
+// file a host sends compressed arrives larger than it is stored, so each
+// counts up to its own size.
+const unpack = typeof DecompressionStream === 'function';
+const faceFiles = unpack ? site.faces : site.plainFaces;
+const loading = {
+  box: byId('loading'),
+  bar: byId('loading-bar'),
+  text: byId('loading-text'),
+  total: site.programSizes[0] + site.programSizes[1] +
+    faceNames.reduce((sum, name) => sum + faceFiles[name][1], 0),
+  got: new Map(),
+  count(file, bytes, size) {
+    this.got.set(file, Math.min(size, (this.got.get(file) || 0) + bytes));
+    this.show();
+  },
+  show() {
+    if (this.box.hidden)
+      return;
+    const kib = (bytes) => Math.ceil(bytes / 1024);
+    let got = 0;
+    for (const bytes of this.got.values())
+      got += bytes;
+    this.bar.max = this.total;
+    this.bar.value = got;
+    this.text.textContent = got < this.total
+      ? `Loading the program and its face images: ${kib(got)} of ${kib(this.total)} KiB`
+      : 'Starting the program';
+  },
+  done() {
+    this.box.hidden = true;
+    byId('viewer-box').removeAttribute('aria-busy');
+  },
+};
+loading.show();
+
+// The program's own module, with the call that starts a run. Imported, not
+// a static import, so that this script runs as soon as it is in, while the
+// rest is on its way, and counts what arrives.
+const programJs = '@PROGRAM_JS@';
+const programModule = import(programJs);
+programModule.then(() => loading.count('js', site.programSizes[0], site.programSizes[0]), () => {});
+
+// Starts a run (startRun, in the program's module) once that module is in;
+// what it returns stands for the run until then.
+function startRun(options) {
+  let handle = null;
+  let ended = false;
+  programModule.then((module) => {
+    if (!ended)
+      handle = module.startRun(options);
+  }, () => {
+    if (!ended)
+      options.failed(new Error(`${programJs.slice(2).split('?')[0]} did not load`));
+  });
+  return {
+    key: (character) => handle?.key(character),
+    middleClick: () => handle?.middleClick(),
+    end() {
+      ended = true;
+      handle?.end();
+    },
+  };
+}
+
+// A response's bytes, counted as they arrive.
+async function bytesOf(response, file, size) {
+  const reader = response.body.getReader();
+  const chunks = [];
+  let length = 0;
+  for (let chunk; !(chunk = await reader.read()).done;) {
+    chunks.push(chunk.value);
+    length += chunk.value.length;
+    loading.count(file, chunk.value.length, size);
+  }
+  const bytes = new Uint8Array(length);
+  chunks.reduce((at, chunk) => (bytes.set(chunk, at), at + chunk.length), 0);
+  return bytes;
 }
 
 // The program, fetched and compiled once for every run. From its bytes, not
@@ -33,7 +117,7 @@ async function fetchProgram() {
   const response = await fetch(site.wasm);
   if (!response.ok)
     throw new Error(`${site.wasm.split('?')[0]} is not on the server (HTTP ${response.status})`);
-  const bytes = await response.arrayBuffer();
+  const bytes = await bytesOf(response, 'wasm', site.programSizes[1]);
   try {
     return await WebAssembly.compile(bytes);
   } catch {
@@ -41,11 +125,27 @@ async function fetchProgram() {
   }
 }
 
-// The demo's own images, by name; a name the host does not have stays away.
+// A face as the program reads it: unpacked here, unless the host sent the
+// compressed file with a gzip Content-Encoding and the browser unpacked it
+// already (no gzip header then: a face TGA never starts with one).
+async function unpacked(bytes) {
+  if (!unpack || bytes[0] !== 0x1f || bytes[1] !== 0x8b)
+    return bytes;
+  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+// The demo's own images, by name; one the host does not have, or that does
+// not arrive whole, stays away, and the program says which is missing.
 function fetchDemoFaces() {
   return Promise.all(faceNames.map(async (name) => {
-    const response = await fetch(site.faces[name]);
-    return response.ok ? [name, new Uint8Array(await response.arrayBuffer())] : null;
+    const [url, size] = faceFiles[name];
+    try {
+      const response = await fetch(url);
+      return response.ok ? [name, await unpacked(await bytesOf(response, name, size))] : null;
+    } catch {
+      return null;
+    }
   })).then((entries) => new Map(entries.filter(Boolean)));
 }
 
@@ -78,7 +178,8 @@ function start() {
   stderr.textContent = '';
   ended.textContent = '';
   again.hidden = true;
-  commands.forEach((button) => { button.disabled = false; });
+  // Not live until the program has drawn.
+  commands.forEach((button) => { button.disabled = true; });
   let canvas = byId('viewer');
   if (!fresh) {
     const old = canvas;
@@ -107,6 +208,11 @@ function start() {
           item.textContent = `${name}: ${'refused' in item.dataset ? 'refused by the viewer' :
             'used, with a warning from the viewer'}: ${line.slice(name.length + 2)}`;
       }
+    },
+    firstFrame() {
+      loading.done();
+      commands.forEach((button) => { button.disabled = false; });
+      full.disabled = false;
     },
     exited(status) {
       ended.textContent = `The program ended with exit status ${status}.`;
@@ -164,7 +270,6 @@ for (const button of commands) {
 // Full screen: the viewer's box, so that the canvas keeps its run and its
 // listeners, and the viewer the keys; the browser's Esc or the button leaves
 // it. Not offered where the browser has no full screen for an element.
-const full = byId('full');
 const box = byId('viewer-box');
 if (document.fullscreenEnabled && box.requestFullscreen) {
   full.hidden = false;

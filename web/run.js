@@ -15,6 +15,8 @@
  * @param {(line: string) => void} options.stdout each line printed on standard output
  * @param {(line: string) => void} options.stderr each line printed on standard error
  * @param {(status: number) => void} options.exited the program ended with this status
+ * @param {() => void} options.firstFrame the program drew its first frame, which the browser shows as
+ *     this task ends
  * @param {() => void} options.noWebGL the browser made no WebGL context for the window
  * @param {(error: Error) => void} options.failed the program could not be had, compiled or started
  * @param {() => void} options.contextLost the browser took the window's context: the run has ended, and
@@ -60,6 +62,7 @@ export function startRun(options) {
         module.removeRunDependency('faces');
       });
     }],
+    firstFrame: () => options.firstFrame(),
     noWebGL() {
       end();
       options.noWebGL();

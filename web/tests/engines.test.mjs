@@ -12,12 +12,18 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import { after, before, test } from 'node:test';
+import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 const cx = 320, cy = 320;
 const files = fixtures();
 let server;
-before(async () => { server = await serve({ extra: { '/faces/': `${files.dir}/faces` } }); });
+// The test faces in the demo's place, compressed as the page fetches them.
+before(async () => {
+  for (const face of files.faces)
+    fs.writeFileSync(`${face}.gz`, zlib.gzipSync(fs.readFileSync(face)));
+  server = await serve({ extra: { '/faces/': `${files.dir}/faces` } });
+});
 after(() => {
   server.close();
   files.remove();

@@ -21,13 +21,16 @@ const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.tga': 'application/octet-stream',
+  '.gz': 'application/gzip',
 };
 
 // A static file server for the site folder, as any static host would be;
 // `wasmType` is the type it gives the program (many hosts give another),
 // `wasm` what it serves in the program's place (null: nothing, a 404), and
-// `extra` maps a path prefix to another folder (the benchmarks' floor page).
-export function serve({ wasmType = 'application/wasm', wasm, extra = {} } = {}) {
+// `extra` maps a path prefix to another folder (the benchmarks' floor page),
+// and `gzipEncoding` sends each .gz file as its content, gzip-encoded, as
+// some hosts do, for the browser to unpack.
+export function serve({ wasmType = 'application/wasm', wasm, extra = {}, gzipEncoding = false } = {}) {
   const server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     if (wasm !== undefined && name.endsWith('.wasm')) {
@@ -50,7 +53,8 @@ export function serve({ wasmType = 'application/wasm', wasm, extra = {} } = {}) 
       return;
     }
     const type = path.extname(file) === '.wasm' ? wasmType : types[path.extname(file)];
-    response.writeHead(200, { 'Content-Type': type || 'application/octet-stream' });
+    const encoding = gzipEncoding && path.extname(file) === '.gz' ? { 'Content-Encoding': 'gzip' } : {};
+    response.writeHead(200, { 'Content-Type': type || 'application/octet-stream', ...encoding });
     fs.createReadStream(file).pipe(response);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
@@ -170,12 +174,14 @@ function instrument() {
 }
 
 // A fresh page on the site, in a context of its own (a desktop window unless
-// `device` gives one of Playwright's device descriptors), recording every
-// console warning or error, every uncaught error and every request that
-// leaves the page's origin.
-export async function openPage(browser, origin, { device = { viewport: { width: 1000, height: 1200 } }, url = origin + '/' } = {}) {
-  const context = await browser.newContext(device);
-  const page = await context.newPage();
+// `device` gives one of Playwright's device descriptors; or `page`, one made
+// and set up by the caller, in its own context), recording every console
+// warning or error, every uncaught error and every request that leaves the
+// page's origin.
+export async function openPage(browser, origin, { device = { viewport: { width: 1000, height: 1200 } },
+                                                 url = origin + '/', page: given } = {}) {
+  const context = given ? given.context() : await browser.newContext(device);
+  const page = given || await context.newPage();
   await page.addInitScript(instrument);
   const problems = [];
   const outside = [];

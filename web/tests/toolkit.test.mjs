@@ -188,8 +188,9 @@ test('every file the page loads is named with the hash of its content', async ()
     await viewer.waitForHelp(shared.files.expect.help);
     const files = (await Promise.all(loaded)).filter(([url]) => new URL(url).pathname !== '/');
     const names = files.map(([url]) => new URL(url).pathname).sort();
-    assert.deepEqual(names, ['/faces/face1.tga', '/faces/face2.tga', '/faces/face3.tga', '/faces/face4.tga',
-      '/faces/face5.tga', '/faces/face6.tga', '/orvalis-demo.js', '/orvalis-demo.wasm', '/page.js']);
+    assert.deepEqual(names, ['/faces/face1.tga.gz', '/faces/face2.tga.gz', '/faces/face3.tga.gz',
+      '/faces/face4.tga.gz', '/faces/face5.tga.gz', '/faces/face6.tga.gz', '/orvalis-demo.js', '/orvalis-demo.wasm',
+      '/page.js']);
     for (const [url, body] of files) {
       const hash = crypto.createHash('sha256').update(body).digest('hex').slice(0, 16);
       assert.equal(new URL(url).search, `?v=${hash}`, url);

@@ -1,0 +1,162 @@
+// The page on the wire: what the whole site transfers, the faces compressed
+// whatever the host and unpacked into the files the viewer reads, and what
+// the viewer shows while it loads on a slow link.
+import { assertClean, openPage, serve, useBrowser } from './harness.mjs';
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { test } from 'node:test';
+
+const shared = useBrowser();
+const site = process.env.ORVALIS_WEB_SITE;
+const size = (name) => fs.statSync(`${site}/${name}`).size;
+const faceNames = [1, 2, 3, 4, 5, 6].map((n) => `face${n}.tga`);
+
+// Each request the page makes, as the browser's network layer saw it: its
+// path and the bytes that came over the wire for it, headers included.
+async function wire(viewer) {
+  const cdp = await viewer.page.context().newCDPSession(viewer.page);
+  const paths = new Map();
+  const bytes = new Map();
+  cdp.on('Network.responseReceived', (e) => paths.set(e.requestId, new URL(e.response.url).pathname));
+  cdp.on('Network.loadingFinished', (e) => bytes.set(e.requestId, e.encodedDataLength));
+  await cdp.send('Network.enable');
+  await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+  return { cdp, received: () => [...bytes].map(([id, n]) => [paths.get(id), n]) };
+}
+
+test('the whole site, faces included, is under 256 KiB on the wire, and each face travels compressed', async () => {
+  const viewer = await openPage(shared.browser, shared.server.origin);
+  try {
+    const { received } = await wire(viewer);
+    await viewer.page.reload();
+    await viewer.waitForHelp(shared.files.expect.help);
+    const files = received();
+    const faces = files.filter(([name]) => name.startsWith('/faces/'));
+    assert.deepEqual(faces.map(([name]) => name).sort(), faceNames.map((name) => `/faces/${name}.gz`));
+    for (const [name, n] of faces)
+      assert.ok(n < size(name.slice(1, -3)) / 10, `${name}: ${n} bytes, against ${size(name.slice(1, -3))} unpacked`);
+    const total = files.reduce((sum, [, n]) => sum + n, 0);
+    assert.ok(total < 256 * 1024, `${total} bytes on the wire`);
+    assertClean(viewer);
+  } finally {
+    await viewer.close();
+  }
+});
+
+// Whichever way the faces come, the program reads the same files: the same
+// picture, and nothing said about them on standard error.
+test('the faces the viewer reads are the same, unpacked by the page, by the browser, or sent plain', async () => {
+  const ways = [
+    ['unpacked by the page', {}, () => {}, '.gz'],
+    ['sent gzip-encoded by the host', { gzipEncoding: true }, () => {}, '.gz'],
+    ['plain, where the browser cannot unpack', {}, () => { delete window.DecompressionStream; }, ''],
+  ];
+  const pictures = [];
+  for (const [way, hosting, before, ending] of ways) {
+    const server = await serve(hosting);
+    const context = await shared.browser.newContext({ viewport: { width: 1000, height: 1200 } });
+    try {
+      const page = await context.newPage();
+      await page.addInitScript(before);
+      const asked = [];
+      page.on('request', (r) => {
+        if (r.url().includes('/faces/'))
+          asked.push(new URL(r.url()).pathname);
+      });
+      const viewer = await openPage(shared.browser, server.origin, { page });
+      await viewer.waitForHelp(shared.files.expect.help);
+      assert.deepEqual(asked.sort(), faceNames.map((name) => `/faces/${name}${ending}`), way);
+      assert.equal(await viewer.stderr(), '', way);
+      pictures.push(await viewer.picture());
+      assertClean(viewer);
+    } finally {
+      await context.close();
+      server.close();
+    }
+  }
+  assert.ok(pictures.every((p) => p.data.equals(pictures[2].data)), 'the same picture every way');
+});
+
+test('a face that does not arrive whole stays away, and the viewer says which is missing', async () => {
+  const viewer = await openPage(shared.browser, shared.server.origin);
+  try {
+    await viewer.page.route('**/faces/face3.tga.gz*', (route) =>
+      route.fulfill({ body: Buffer.from([0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3, 1, 2, 3]) }));
+    await viewer.page.reload();
+    await viewer.waitForHelp(shared.files.expect.help);
+    assert.match(await viewer.stderr(), /^face3\.tga: not found/m);
+    assert.doesNotMatch(await viewer.stderr(), /^face[12456]\.tga/m);
+    assertClean(viewer);
+  } finally {
+    await viewer.close();
+  }
+});
+
+// Run in the page before its scripts: notes what the loading indication and
+// the commands were at each change of the page, as the program first draws,
+// and at the animation frame that shows that drawing.
+function watchLoading() {
+  window.orvalisLoading = [];
+  const note = (when) => {
+    const box = document.getElementById('loading');
+    if (!box)
+      return;
+    window.orvalisLoading.push({
+      when,
+      shown: !box.hidden,
+      text: document.getElementById('loading-text').textContent,
+      busy: document.getElementById('viewer-box').getAttribute('aria-busy'),
+      live: [...document.querySelectorAll('#commands button')].filter((b) => !b.disabled).length,
+    });
+  };
+  new MutationObserver(() => note('loading')).observe(document, { subtree: true, childList: true,
+    characterData: true, attributes: true });
+  for (const name of ['drawArrays', 'drawElements']) {
+    const draw = WebGLRenderingContext.prototype[name];
+    WebGLRenderingContext.prototype[name] = function(...args) {
+      if (!window.orvalisDrawn) {
+        window.orvalisDrawn = true;
+        note('first drawing');
+        requestAnimationFrame(() => note('first frame'));
+      }
+      return draw.apply(this, args);
+    };
+  }
+}
+
+test('on a slow link the viewer says what is loading and how far until its first frame, with no command live',
+  async () => {
+    const context = await shared.browser.newContext({ viewport: { width: 1000, height: 1200 } });
+    try {
+      const page = await context.newPage();
+      await page.addInitScript(watchLoading);
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Network.enable');
+      // 400 kbit/s both ways, 400 ms of latency.
+      await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 400,
+        downloadThroughput: 400000 / 8, uploadThroughput: 400000 / 8 });
+      const viewer = await openPage(shared.browser, shared.server.origin, { page });
+      await page.waitForFunction(() => window.orvalisLoading.some((s) => s.when === 'first frame'), null,
+        { timeout: 60000 });
+      const seen = await page.evaluate(() => window.orvalisLoading);
+      const frame = seen.findIndex((s) => s.when === 'first frame');
+      const before = seen.slice(0, seen.findIndex((s) => s.when === 'first drawing') + 1);
+      const total = Math.ceil((size('orvalis-demo.js') + size('orvalis-demo.wasm') +
+        faceNames.reduce((sum, name) => sum + size(`faces/${name}.gz`), 0)) / 1024);
+      const figures = before.map((s) => s.text.match(/^Loading the program and its face images: (\d+) of (\d+) KiB$/))
+        .filter(Boolean).map((m) => [Number(m[1]), Number(m[2])]);
+      assert.ok(figures.some(([got]) => got < total / 2), `partway figures: ${JSON.stringify(figures)}`);
+      assert.ok(figures.every(([, of]) => of === total), `of ${total} KiB: ${JSON.stringify(figures)}`);
+      assert.ok(figures.every(([got], i) => i === 0 || got >= figures[i - 1][0]), 'never going back');
+      assert.ok(before.every((s) => s.shown && s.live === 0 && s.busy === 'true'), JSON.stringify(before));
+      assert.deepEqual(seen[frame], { when: 'first frame', shown: false, text: 'Starting the program', busy: null,
+        live: 9 });
+      await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1,
+        uploadThroughput: -1 });
+      await viewer.waitForHelp(shared.files.expect.help);
+      assertClean(viewer);
+    } finally {
+      await context.close();
+    }
+  });
