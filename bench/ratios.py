@@ -53,6 +53,14 @@ def main(folder):
         kib = web["transfer_bytes"] / 1024
         rows.append(("web page, transfer without the face images", f"{kib:.1f} KiB",
                      f"{kib / 256:.2f} x the 256 KiB budget", ""))
+        if "transfer_with_faces_bytes" in web:
+            kib = web["transfer_with_faces_bytes"] / 1024
+            rows.append(("web page, the whole transfer, face images included", f"{kib:.1f} KiB",
+                         f"{kib / 256:.2f} x the 256 KiB budget", ""))
+            slow = web["slow_first_frame_ms"]
+            rows.append(("web page, first frame at 400 kbit/s and 400 ms latency", f"{slow:.0f} ms",
+                         f"{slow / 8000:.2f} x the 8 s budget", f"the browser's network emulation, median of "
+                         f"{web['slow_rounds']} fresh pages"))
         rows.append(("web page, navigation to first frame", f"{web['first_frame_ms']:.0f} ms",
                      f"{web['first_frame_ms'] / web['floor_first_frame_ms']:.2f} x floor page",
                      f"floor {web['floor_first_frame_ms']:.0f} ms, alternating fresh pages, median of "
@@ -73,7 +81,7 @@ def main(folder):
 
 
 PHASES = [("document", "the document starts"), ("contextAsked", "its WebGL context is asked for"),
-          ("contextMade", "the context is made"), ("scriptsRun", "the page's script has run (the program asked for)"),
+          ("contextMade", "the context is made"), ("scriptsRun", "the program's WebAssembly is in, to be compiled"),
           ("moduleReady", "the program is instantiated"), ("firstUpload", "first texture upload"),
           ("firstDrawing", "first drawing"), ("firstFrame", "first frame (the animation frame after it)")]
 

@@ -4,22 +4,26 @@
   controls table and the two passes' explanation from the README, and how a
   picture becomes a face from tools/picture-face.env, so that none of them is
   written a second time;
-- the page's scripts without their whole-line comments;
+- the page and its scripts without their comments (whole-line ones in the
+  scripts), which are for its readers here;
 - every file the page loads named with a hash of its content in its query
   (page.js, the program's .js and .wasm, the face images), so that a browser
   that kept an old file never pairs it with a new one;
-- each face image gzip-compressed beside it (faceN.tga.gz), which is what the
-  page fetches and unpacks: compressed on the wire whatever the host, and
-  about a three-hundredth of the face's size for the demo's own.
+- the face images gzip-compressed (faceN.tga.gz), which is what the page
+  fetches and unpacks: compressed on the wire whatever the host, and about
+  a three-hundredth of the face's size for the demo's own.
 
-    make_page.py SOURCE_DIR SITE_DIR README VIEWER_TEXT PICTURE_FACE_ENV
+    make_page.py SOURCE_DIR SITE_DIR FACES_DIR README VIEWER_TEXT PICTURE_FACE_ENV [MINIFIER]
+
+MINIFIER, the Closure Compiler where it is installed, minifies page.js.
 """
 import gzip
 import hashlib
 import html
-import os
 import json
+import os
 import re
+import subprocess
 import sys
 
 
@@ -39,17 +43,27 @@ def without_comments(script):
     return "".join(line for line in script.splitlines(keepends=True) if not line.lstrip().startswith("//"))
 
 
+def compact_page(page):
+    """The page's template without its comments (the style's, the inline
+    scripts' whole-line ones, and the markup's) and without indentation,
+    which nothing in it keeps (its only pre elements are empty)."""
+    page = re.sub(r"[ \t]*/\*.*?\*/\n?", "", page, flags=re.S)
+    page = re.sub(r"<!--.*?-->\n?", "", page, flags=re.S)
+    return "".join(line.lstrip(" ") for line in without_comments(page).splitlines(keepends=True))
+
+
 def versioned(site, name):
     """`name` with a hash of the site's file of that name as its query."""
     with open(f"{site}/{name}", "rb") as f:
         return f"{name}?v={hashlib.sha256(f.read()).hexdigest()[:16]}"
 
 
-def compressed(path):
-    """Writes path.gz beside path, the same on every build (no time in it)."""
-    with open(path, "rb") as f:
+def compress(source, target):
+    """Writes source into target gzip-compressed, the same on every build (no
+    time in it)."""
+    with open(source, "rb") as f:
         data = f.read()
-    with open(path + ".gz", "wb") as f:
+    with open(target, "wb") as f:
         f.write(gzip.compress(data, compresslevel=9, mtime=0))
 
 
@@ -99,7 +113,16 @@ def picture_face(env):
     return int(values["PICTURE_FACE_SIDE"]), float(values["PICTURE_FACE_OPACITY"])
 
 
-def main(source, site, readme_path, viewer_text_path, picture_face_path):
+def minify(minifier, path):
+    """The script at path minified in place, its names kept where other
+    files can see them."""
+    subprocess.run([minifier, "--compilation_level", "SIMPLE", "--language_in", "ECMASCRIPT_2021",
+                    "--language_out", "ECMASCRIPT_2021", "--js", path, "--js_output_file", path + ".min"],
+                   check=True)
+    os.replace(path + ".min", path)
+
+
+def main(source, site, faces_dir, readme_path, viewer_text_path, picture_face_path, minifier=None):
     readme = read(readme_path)
     viewer_text = read(viewer_text_path)
     side, opacity = picture_face(read(picture_face_path))
@@ -109,15 +132,14 @@ def main(source, site, readme_path, viewer_text_path, picture_face_path):
     face_format = viewer_string(viewer_text, "kFaceFileFormat")
     faces = [face_format.replace("%d", str(number)) for number in range(1, 7)]
     program_js = "./" + versioned(site, "orvalis-demo.js")
+    os.makedirs(f"{site}/faces", exist_ok=True)
     for name in faces:
-        compressed(f"{site}/faces/{name}")
+        compress(f"{faces_dir}/{name}", f"{site}/faces/{name}.gz")
     size = lambda name: os.path.getsize(f"{site}/{name}")
     config = {
         # Each face as the page fetches it, and its size in bytes, for the
-        # loading indication; the plain ones for a browser that cannot unpack
-        # gzip itself.
+        # loading indication.
         "faces": {name: [versioned(site, f"faces/{name}.gz"), size(f"faces/{name}.gz")] for name in faces},
-        "plainFaces": {name: [versioned(site, f"faces/{name}"), size(f"faces/{name}")] for name in faces},
         "programSizes": [size("orvalis-demo.js"), size("orvalis-demo.wasm")],
         "faceSide": side,
         "faceOpacity": opacity,
@@ -127,15 +149,16 @@ def main(source, site, readme_path, viewer_text_path, picture_face_path):
     }
     write(f"{site}/page.js", without_comments(read(f"{source}/page.js"))
           .replace("@PROGRAM_JS@", program_js)
-          .replace("@SITE@", json.dumps(config)))
+          .replace("@SITE@", json.dumps(config, separators=(",", ":"))))
+    if minifier:
+        minify(minifier, f"{site}/page.js")
     file_fault = ("This page was opened from a file, and browsers run its program only from a web server: the "
                   "folder must be served. In the folder that holds this page, run  python3 -m http.server  and "
                   "open the address it prints (in the project: bash scripts/run-web.sh).")
     preloads = [["modulepreload", program_js], ["preload", config["wasm"]]]
-    face_preloads = [[config["faces"][name][0], config["plainFaces"][name][0]] for name in faces]
-    page = (read(f"{source}/index.html")
-            .replace("@PRELOADS@", json.dumps(preloads))
-            .replace("@FACE_PRELOADS@", json.dumps(face_preloads))
+    preloads += [["preload", face] for face, _ in config["faces"].values()]
+    page = (compact_page(read(f"{source}/index.html"))
+            .replace("@PRELOADS@", json.dumps(preloads, separators=(",", ":")))
             .replace("@TITLE@", html.escape(title))
             .replace("@WINDOW_SIDE@", window_side)
             .replace("@CONTEXT_ATTRIBUTES@", context_attributes(viewer_text))
@@ -150,4 +173,4 @@ def main(source, site, readme_path, viewer_text_path, picture_face_path):
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:6])
+    main(*sys.argv[1:8])

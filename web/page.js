@@ -34,14 +34,12 @@ function fault(sentence) {
 // when this one runs, which imports it), its WebAssembly and the faces. A
 // file a host sends compressed arrives larger than it is stored, so each
 // counts up to its own size.
-const unpack = typeof DecompressionStream === 'function';
-const faceFiles = unpack ? site.faces : site.plainFaces;
 const loading = {
   box: byId('loading'),
   bar: byId('loading-bar'),
   text: byId('loading-text'),
   total: site.programSizes[0] + site.programSizes[1] +
-    faceNames.reduce((sum, name) => sum + faceFiles[name][1], 0),
+    faceNames.reduce((sum, name) => sum + site.faces[name][1], 0),
   got: new Map(),
   count(file, bytes, size) {
     this.got.set(file, Math.min(size, (this.got.get(file) || 0) + bytes));
@@ -129,7 +127,7 @@ async function fetchProgram() {
 // compressed file with a gzip Content-Encoding and the browser unpacked it
 // already (no gzip header then: a face TGA never starts with one).
 async function unpacked(bytes) {
-  if (!unpack || bytes[0] !== 0x1f || bytes[1] !== 0x8b)
+  if (bytes[0] !== 0x1f || bytes[1] !== 0x8b)
     return bytes;
   const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
   return new Uint8Array(await new Response(stream).arrayBuffer());
@@ -139,7 +137,7 @@ async function unpacked(bytes) {
 // not arrive whole, stays away, and the program says which is missing.
 function fetchDemoFaces() {
   return Promise.all(faceNames.map(async (name) => {
-    const [url, size] = faceFiles[name];
+    const [url, size] = site.faces[name];
     try {
       const response = await fetch(url);
       return response.ok ? [name, await unpacked(await bytesOf(response, name, size))] : null;

@@ -5,7 +5,10 @@ import { assertClean, openPage, serve, useBrowser } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { test } from 'node:test';
+import zlib from 'node:zlib';
 
 const shared = useBrowser();
 const site = process.env.ORVALIS_WEB_SITE;
@@ -34,8 +37,10 @@ test('the whole site, faces included, is under 256 KiB on the wire, and each fac
     const files = received();
     const faces = files.filter(([name]) => name.startsWith('/faces/'));
     assert.deepEqual(faces.map(([name]) => name).sort(), faceNames.map((name) => `/faces/${name}.gz`));
-    for (const [name, n] of faces)
-      assert.ok(n < size(name.slice(1, -3)) / 10, `${name}: ${n} bytes, against ${size(name.slice(1, -3))} unpacked`);
+    for (const [name, n] of faces) {
+      const unpacked = zlib.gunzipSync(fs.readFileSync(`${site}${name}`)).length;
+      assert.ok(n < unpacked / 10, `${name}: ${n} bytes on the wire, against ${unpacked} unpacked`);
+    }
     const total = files.reduce((sum, [, n]) => sum + n, 0);
     assert.ok(total < 256 * 1024, `${total} bytes on the wire`);
     assertClean(viewer);
@@ -44,38 +49,37 @@ test('the whole site, faces included, is under 256 KiB on the wire, and each fac
   }
 });
 
-// Whichever way the faces come, the program reads the same files: the same
-// picture, and nothing said about them on standard error.
-test('the faces the viewer reads are the same, unpacked by the page, by the browser, or sent plain', async () => {
+// Whichever way the faces come, the program reads the faces as they were
+// made: the same picture as from the plain files, and nothing said about
+// them on standard error.
+test('the faces the viewer reads are the faces as made, unpacked by the page or by the browser', async () => {
+  const plain = fs.mkdtempSync(path.join(os.tmpdir(), 'orvalis-plain-'));
+  for (const name of faceNames)
+    fs.writeFileSync(`${plain}/${name}.gz`, zlib.gunzipSync(fs.readFileSync(`${site}/faces/${name}.gz`)));
   const ways = [
-    ['unpacked by the page', {}, () => {}, '.gz'],
-    ['sent gzip-encoded by the host', { gzipEncoding: true }, () => {}, '.gz'],
-    ['plain, where the browser cannot unpack', {}, () => { delete window.DecompressionStream; }, ''],
+    ['the faces as made, sent plain', { extra: { '/faces/': plain } }],
+    ['unpacked by the page', {}],
+    ['sent gzip-encoded by the host, unpacked by the browser', { gzipEncoding: true }],
   ];
   const pictures = [];
-  for (const [way, hosting, before, ending] of ways) {
-    const server = await serve(hosting);
-    const context = await shared.browser.newContext({ viewport: { width: 1000, height: 1200 } });
-    try {
-      const page = await context.newPage();
-      await page.addInitScript(before);
-      const asked = [];
-      page.on('request', (r) => {
-        if (r.url().includes('/faces/'))
-          asked.push(new URL(r.url()).pathname);
-      });
-      const viewer = await openPage(shared.browser, server.origin, { page });
-      await viewer.waitForHelp(shared.files.expect.help);
-      assert.deepEqual(asked.sort(), faceNames.map((name) => `/faces/${name}${ending}`), way);
-      assert.equal(await viewer.stderr(), '', way);
-      pictures.push(await viewer.picture());
-      assertClean(viewer);
-    } finally {
-      await context.close();
-      server.close();
+  try {
+    for (const [way, hosting] of ways) {
+      const server = await serve(hosting);
+      try {
+        const viewer = await openPage(shared.browser, server.origin);
+        await viewer.waitForHelp(shared.files.expect.help);
+        assert.equal(await viewer.stderr(), '', way);
+        pictures.push(await viewer.picture());
+        assertClean(viewer);
+        await viewer.close();
+      } finally {
+        server.close();
+      }
     }
+  } finally {
+    fs.rmSync(plain, { recursive: true, force: true });
   }
-  assert.ok(pictures.every((p) => p.data.equals(pictures[2].data)), 'the same picture every way');
+  assert.ok(pictures.every((p) => p.data.equals(pictures[0].data)), 'the same picture every way');
 });
 
 test('a face that does not arrive whole stays away, and the viewer says which is missing', async () => {

@@ -1,17 +1,20 @@
 // Figures of the web page for the benchmarks, in the tests' headless
-// Chromium, printed as JSON: the bytes the page transfers without the face
-// images; when each phase of its start was reached, from navigation to the
-// first frame, and the time per frame while the cube spins, with frames not
-// held to a display's refresh rate; and the same of the floor page
-// (bench/web-floor.html), which does in plain WebGL the least that frame
-// needs. Page and floor alternate on fresh pages, ORVALIS_WEB_ROUNDS (9) of
-// each; each figure is the median.
+// Chromium, printed as JSON: the bytes the page transfers, without the face
+// images and with them; when each phase of its start was reached, from
+// navigation to the first frame, and the time per frame while the cube
+// spins, with frames not held to a display's refresh rate; and the same of
+// the floor page (bench/web-floor.html), which does in plain WebGL the least
+// that frame needs. Page and floor alternate on fresh pages,
+// ORVALIS_WEB_ROUNDS (9) of each; each figure is the median. Then the page's
+// first frame on a slow mobile link (400 kbit/s, 400 ms of latency, the
+// browser's own network emulation), ORVALIS_WEB_SLOW_ROUNDS (3) fresh pages.
 import { launch, serve } from './harness.mjs';
 
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const rounds = Number(process.env.ORVALIS_WEB_ROUNDS || 9);
+const slowRounds = Number(process.env.ORVALIS_WEB_SLOW_ROUNDS || 3);
 const benchDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'bench');
 
 // Run in the page before its scripts: notes, in ms from navigation, when
@@ -60,22 +63,32 @@ const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const server = await serve({ extra: { '/floor/': benchDir } });
 const browser = await launch(['--disable-gpu-vsync', '--disable-frame-rate-limit']);
 
-// One fresh page: its phases, its frame while spinning, and the bytes it
-// fetched but the face images.
-async function measure(url, spin) {
+// One fresh page: its phases, its frame while spinning (unless `spin` is
+// null), and the bytes it fetched, without the face images and with them;
+// on a slow link where `slow` is set.
+async function measure(url, spin, slow = false) {
   // A viewport in which the page's viewer is 640 CSS px, the floor's canvas
   // size, so that both draw the same pixels.
   const page = await browser.newPage({ viewport: { width: 664, height: 1000 } });
   await page.addInitScript(phases);
+  if (slow) {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 400,
+      downloadThroughput: 400000 / 8, uploadThroughput: 400000 / 8 });
+  }
   const bodies = [];
-  page.on('response', (r) => {
-    if (!r.url().includes('/faces/'))
-      bodies.push(r.body().then((b) => b.length));
-  });
+  page.on('response', (r) => bodies.push(r.body().then((b) => [r.url().includes('/faces/'), b.length])));
   await page.goto(url);
-  await page.waitForFunction(() => 'firstFrame' in window.orvalisPhases);
+  await page.waitForFunction(() => 'firstFrame' in window.orvalisPhases, null, { timeout: 60000 });
   const at = await page.evaluate(() => window.orvalisPhases);
-  const transfer = (await Promise.all(bodies)).reduce((a, b) => a + b, 0);
+  const sizes = await Promise.all(bodies);
+  const sum = (files) => files.reduce((a, [, n]) => a + n, 0);
+  const transfer = sum(sizes.filter(([face]) => !face)), withFaces = sum(sizes);
+  if (!spin) {
+    await page.close();
+    return { at, transfer, withFaces };
+  }
   await spin(page);
   await page.waitForTimeout(300);
   const count = () => page.evaluate(() => window.orvalisFrameCount);
@@ -83,7 +96,7 @@ async function measure(url, spin) {
   await page.waitForTimeout(2000);
   const frame = (Date.now() - start) / (await count() - before);
   await page.close();
-  return { at, frame, transfer };
+  return { at, frame, transfer, withFaces };
 }
 
 // The page's cube turned by a drag, then spun with the space bar.
@@ -102,6 +115,9 @@ for (let round = 0; round < rounds; ++round) {
   results.page.push(await measure(server.origin + '/', spinPage));
   results.floor.push(await measure(server.origin + '/floor/web-floor.html', async () => {}));
 }
+const slow = [];
+for (let round = 0; round < slowRounds; ++round)
+  slow.push(await measure(server.origin + '/', null, true));
 await browser.close();
 server.close();
 
@@ -112,7 +128,8 @@ const phasesOf = (which) => Object.fromEntries(phaseNames
   .map((name) => [name, median(results[which].map((r) => r.at[name]))]));
 const page = phasesOf('page'), floor = phasesOf('floor');
 console.log(JSON.stringify({
-  rounds, transfer_bytes: results.page[0].transfer,
+  rounds, transfer_bytes: results.page[0].transfer, transfer_with_faces_bytes: results.page[0].withFaces,
+  slow_rounds: slowRounds, slow_first_frame_ms: median(slow.map((r) => r.at.firstFrame)),
   first_frame_ms: page.firstFrame, frame_ms: median(results.page.map((r) => r.frame)),
   floor_first_frame_ms: floor.firstFrame, floor_frame_ms: median(results.floor.map((r) => r.frame)),
   // The first frame as a ratio of medians, and the same ratio round by round.
