@@ -9,6 +9,7 @@
 #   demo/web-page.png  the web page with the same turn, taken by the browser
 #                    tests' headless Chromium
 #   demo/web-phone.png the page on a phone, turned by a finger
+#   demo/web-full.png  the page's viewer in full screen on the laptop
 # Installs what it needs (the virtual display, xdotool, ImageMagick for the
 # strip) when it is missing.
 set -euo pipefail
@@ -56,4 +57,5 @@ bash scripts/run-web.sh --build-only >/dev/null
 export ORVALIS_WEB_SITE="$(web_site)"
 node web/tests/picture.mjs "$out/web-page.png"
 node web/tests/picture.mjs "$out/web-phone.png" phone
-echo "Wrote $out/turned.png, $out/strip.png, $out/web-page.png and $out/web-phone.png"
+node web/tests/picture.mjs "$out/web-full.png" full
+echo "Wrote $out/turned.png, $out/strip.png, $out/web-page.png, $out/web-phone.png and $out/web-full.png"

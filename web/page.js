@@ -125,11 +125,13 @@ async function fetchProgram() {
 
 // A face as the program reads it: unpacked here, unless the host sent the
 // compressed file with a gzip Content-Encoding and the browser unpacked it
-// already (no gzip header then: a face TGA never starts with one).
+// already (no gzip header then: a face TGA never starts with one). Streamed
+// from the bytes in hand, not from a Blob, whose reads took 60 to 170 ms
+// more as the page starts.
 async function unpacked(bytes) {
   if (bytes[0] !== 0x1f || bytes[1] !== 0x8b)
     return bytes;
-  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+  const stream = new Response(bytes).body.pipeThrough(new DecompressionStream('gzip'));
   return new Uint8Array(await new Response(stream).arrayBuffer());
 }
 

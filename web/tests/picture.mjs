@@ -1,19 +1,26 @@
-// node web/tests/picture.mjs OUT.png [phone]: a README picture of the web
-// page's first screen, taken by the tests' browser, with the demo's own
+// node web/tests/picture.mjs OUT.png [phone|full]: a README picture of the
+// web page's first screen, taken by the tests' browser, with the demo's own
 // images and the cube turned by a real drag as in the native pictures. With
 // "phone", on a 412 CSS px phone (Playwright's Pixel 7, touch on), turned by
-// a finger; else on a 1280 x 800 laptop.
+// a finger; else on a 1280 x 800 laptop, and with "full" in full screen
+// there, entered with the page's button.
 import { launch, openPage, serve, touch } from './harness.mjs';
 
 import { devices } from 'playwright-core';
 
 const [out, kind] = process.argv.slice(2);
 const phone = kind === 'phone';
+const full = kind === 'full';
 const server = await serve();
 const browser = await launch();
 const viewer = await openPage(browser, server.origin,
   { device: phone ? devices['Pixel 7'] : { viewport: { width: 1280, height: 800 } } });
 await viewer.page.waitForFunction(() => document.getElementById('stdout').textContent.includes('\n'));
+if (full) {
+  await viewer.page.locator('#full').click();
+  await viewer.page.waitForFunction(() => document.fullscreenElement);
+  await viewer.page.waitForTimeout(300);
+}
 // 150 of the program's pixels right and 175 down, as in the native pictures.
 const from = await viewer.at(320, 320), to = await viewer.at(470, 495);
 if (phone) {
