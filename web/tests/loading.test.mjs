@@ -49,6 +49,46 @@ test('the whole site, faces included, is under 256 KiB on the wire, and each fac
   }
 });
 
+// Run in the page before its scripts: notes what the loading indication and
+// the commands were at each change of the page, as the program first draws,
+// and at the animation frame that shows that drawing.
+function watchLoading() {
+  window.orvalisLoading = [];
+  const note = (when) => {
+    const box = document.getElementById('loading');
+    if (!box)
+      return;
+    window.orvalisLoading.push({
+      when,
+      shown: !box.hidden,
+      text: document.getElementById('loading-text').textContent,
+      busy: document.getElementById('viewer-box').getAttribute('aria-busy'),
+      live: [...document.querySelectorAll('#commands button')].filter((b) => !b.disabled).length,
+    });
+  };
+  new MutationObserver(() => note('loading')).observe(document, { subtree: true, childList: true,
+    characterData: true, attributes: true });
+  for (const name of ['drawArrays', 'drawElements']) {
+    const draw = WebGLRenderingContext.prototype[name];
+    WebGLRenderingContext.prototype[name] = function(...args) {
+      if (!window.orvalisDrawn) {
+        window.orvalisDrawn = true;
+        note('first drawing');
+        requestAnimationFrame(() => note('first frame'));
+      }
+      return draw.apply(this, args);
+    };
+  }
+}
+
+// The loading indication's figures as the page showed them, [got, of] in
+// KiB, and what the program and its faces come to, in KiB.
+const figuresOf = (seen) => seen
+  .map((s) => s.text.match(/^Loading the program and its face images: (\d+) of (\d+) KiB$/))
+  .filter(Boolean).map((m) => [Number(m[1]), Number(m[2])]);
+const totalKiB = () => Math.ceil((size('orvalis-demo.js') + size('orvalis-demo.wasm') +
+  faceNames.reduce((sum, name) => sum + size(`faces/${name}.gz`), 0)) / 1024);
+
 // Whichever way the faces come, the program reads the faces as they were
 // made: the same picture as from the plain files, and nothing said about
 // them on standard error.
@@ -82,6 +122,42 @@ test('the faces the viewer reads are the faces as made, unpacked by the page or 
   assert.ok(pictures.every((p) => p.data.equals(pictures[0].data)), 'the same picture every way');
 });
 
+// A host's encoding makes the faces arrive many times larger than they are
+// stored: they count as their own size, and the program still on its way
+// is still said to be loading.
+test('faces sent gzip-encoded count as their own size while the program is still loading', async () => {
+  const server = await serve({ gzipEncoding: true });
+  const viewer = await openPage(shared.browser, server.origin, { url: 'about:blank' });
+  try {
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await viewer.page.route('**/orvalis-demo.wasm*', async (route) => {
+      await held;
+      await route.continue();
+    });
+    const faces = new Set();
+    viewer.page.on('requestfinished', (r) => {
+      if (r.url().includes('/faces/'))
+        faces.add(r.url());
+    });
+    await viewer.page.goto(server.origin + '/');
+    await viewer.page.waitForFunction(() => /KiB$/.test(document.getElementById('loading-text').textContent));
+    while (faces.size < 6)
+      await viewer.page.waitForTimeout(50);
+    await viewer.page.waitForTimeout(200);
+    const got = Math.ceil((size('orvalis-demo.js') +
+      faceNames.reduce((sum, name) => sum + size(`faces/${name}.gz`), 0)) / 1024);
+    assert.equal(await viewer.page.locator('#loading-text').textContent(),
+      `Loading the program and its face images: ${got} of ${totalKiB()} KiB`);
+    release();
+    await viewer.waitForHelp(shared.files.expect.help);
+    assertClean(viewer);
+  } finally {
+    await viewer.close();
+    server.close();
+  }
+});
+
 test('a face that does not arrive whole stays away, and the viewer says which is missing', async () => {
   const viewer = await openPage(shared.browser, shared.server.origin);
   try {
@@ -96,38 +172,6 @@ test('a face that does not arrive whole stays away, and the viewer says which is
     await viewer.close();
   }
 });
-
-// Run in the page before its scripts: notes what the loading indication and
-// the commands were at each change of the page, as the program first draws,
-// and at the animation frame that shows that drawing.
-function watchLoading() {
-  window.orvalisLoading = [];
-  const note = (when) => {
-    const box = document.getElementById('loading');
-    if (!box)
-      return;
-    window.orvalisLoading.push({
-      when,
-      shown: !box.hidden,
-      text: document.getElementById('loading-text').textContent,
-      busy: document.getElementById('viewer-box').getAttribute('aria-busy'),
-      live: [...document.querySelectorAll('#commands button')].filter((b) => !b.disabled).length,
-    });
-  };
-  new MutationObserver(() => note('loading')).observe(document, { subtree: true, childList: true,
-    characterData: true, attributes: true });
-  for (const name of ['drawArrays', 'drawElements']) {
-    const draw = WebGLRenderingContext.prototype[name];
-    WebGLRenderingContext.prototype[name] = function(...args) {
-      if (!window.orvalisDrawn) {
-        window.orvalisDrawn = true;
-        note('first drawing');
-        requestAnimationFrame(() => note('first frame'));
-      }
-      return draw.apply(this, args);
-    };
-  }
-}
 
 test('on a slow link the viewer says what is loading and how far until its first frame, with no command live',
   async () => {
@@ -146,10 +190,8 @@ test('on a slow link the viewer says what is loading and how far until its first
       const seen = await page.evaluate(() => window.orvalisLoading);
       const frame = seen.findIndex((s) => s.when === 'first frame');
       const before = seen.slice(0, seen.findIndex((s) => s.when === 'first drawing') + 1);
-      const total = Math.ceil((size('orvalis-demo.js') + size('orvalis-demo.wasm') +
-        faceNames.reduce((sum, name) => sum + size(`faces/${name}.gz`), 0)) / 1024);
-      const figures = before.map((s) => s.text.match(/^Loading the program and its face images: (\d+) of (\d+) KiB$/))
-        .filter(Boolean).map((m) => [Number(m[1]), Number(m[2])]);
+      const total = totalKiB();
+      const figures = figuresOf(before);
       assert.ok(figures.some(([got]) => got < total / 2), `partway figures: ${JSON.stringify(figures)}`);
       assert.ok(figures.every(([, of]) => of === total), `of ${total} KiB: ${JSON.stringify(figures)}`);
       assert.ok(figures.every(([got], i) => i === 0 || got >= figures[i - 1][0]), 'never going back');
