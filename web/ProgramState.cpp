@@ -1,5 +1,6 @@
 // What the page reads of the program's own state, so that a fact such as
-// the zoom factor is not written a second time in its scripts.
+// the zoom factor is not written a second time in its scripts, and the
+// page's buttons show the modes the program is in rather than keep their own.
 #include "Viewer.h"
 
 #include <emscripten/emscripten.h>
@@ -8,5 +9,17 @@ extern "C" {
 
 // One 'z' multiplies the cube's size by this, one 'x' divides it.
 EMSCRIPTEN_KEEPALIVE float orvalis_zoom_factor() { return zoomFactor; }
+
+// The modes the keys switch: 't', 'p', 'f' and the space bar.
+EMSCRIPTEN_KEEPALIVE int orvalis_transparency_on() { return transparencyOn != 0; }
+EMSCRIPTEN_KEEPALIVE int orvalis_orthographic_on() { return orthographicOn != 0; }
+EMSCRIPTEN_KEEPALIVE int orvalis_clockwise_front() { return clockwiseFront != 0; }
+EMSCRIPTEN_KEEPALIVE int orvalis_spin_on() { return spinOn != 0; }
+
+// The texture name of face image `number` (1 to 6, face1.tga ... face6.tga),
+// 0 for another number.
+EMSCRIPTEN_KEEPALIVE unsigned int orvalis_face_texture(int number) {
+    return number >= 1 && number <= 6 ? faceTextures[number - 1] : 0;
+}
 
 }

@@ -1,10 +1,13 @@
 // The GL 1.1 and GLU calls of the viewer that WebGL does not have, drawn with
 // WebGL: immediate-mode primitives, the projection and modelview matrices,
 // GL_TEXTURE_2D and the texture environment. The calls WebGL has as they are
-// (glClear, glCullFace, glBlendFunc, glTexParameteri and the rest) stay the
-// toolchain's, from library_webgl.js. Linked with --js-library. Only what the
-// viewer calls is here, and only what it calls is linked: a GL 1.1 call it
-// starts to make that is not here fails the link.
+// (glBlendFunc, glClearColor and the rest) stay the toolchain's, from
+// library_webgl.js, but for those whose state decides what a drawing leaves:
+// each frame is recorded, its drawings with their modes, from the clear of
+// its colour to the swap, so that the page can replay it drawing by drawing.
+// Linked with --js-library. Only what the viewer calls is here, and only what
+// it calls is linked: a GL 1.1 call it starts to make that is not here fails
+// the link.
 //
 // The viewer never sets a colour, so the current colour is GL's initial one,
 // opaque white. With it GL_REPLACE and GL_MODULATE give the same fragment:
@@ -28,6 +31,21 @@ mergeInto(LibraryManager.library, {
     // rest with the first drawing, in the context GLUT made current.
     prepared: null, program: null, matrixAt: null, kindAt: null, buffer: null, quadIndices: null, quadCapacity: 0,
     white: null,
+    product: null,          // the matrices' product the drawing uses, made again when they change
+    uploaded: null,         // the product the shader has
+
+    // The capabilities and modes that decide what a drawing leaves, as the
+    // program set them: GL_BLEND, GL_DEPTH_TEST and GL_CULL_FACE by cap,
+    // glCullFace, glFrontFace. A snapshot goes with each recorded drawing.
+    caps: {},
+    cullFace: 0x0405,       // GL_BACK
+    frontFace: 0x0901,      // GL_CCW
+    snapshot: null,         // the modes as they are, until they change
+    // Each frame is recorded as it is drawn, from the clear of its colour to
+    // the buffer swap, so that its drawings can be replayed one by one (the
+    // page's drawing order) with nothing asked of the program.
+    frame: null,            // the frame being drawn: { clear, draws }
+    lastFrame: null,        // the last frame swapped
 
     // The current matrix, which the caller is about to change.
     current: function() {
@@ -113,8 +131,7 @@ mergeInto(LibraryManager.library, {
       gl.vertexAttribPointer(1, 2, 0x1406, false, 20, 12);
       orvalisGL.quadIndices = gl.createBuffer();
       gl.bindBuffer(0x8893 /* GL_ELEMENT_ARRAY_BUFFER */, orvalisGL.quadIndices);
-      // Where texturing is off, or the bound texture is not complete, GL 1.1
-      // draws in the current colour: white, from this texture of one texel.
+      // GL 1.1's current colour, white, as a texture of one texel.
       orvalisGL.white = gl.createTexture();
       gl.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, orvalisGL.white);
       gl.texImage2D(0x0DE1, 0, 0x1908 /* GL_RGBA */, 1, 1, 0, 0x1908, 0x1401 /* GL_UNSIGNED_BYTE */,
@@ -134,39 +151,176 @@ mergeInto(LibraryManager.library, {
       GLctx.drawElements(0x0004 /* GL_TRIANGLES */, quads * 6, 0x1403 /* GL_UNSIGNED_SHORT */, 0);
     },
 
+    // The primitive since glBegin, drawn and, within a frame, recorded.
     draw: function() {
-      var gl = GLctx;
       if (!orvalisGL.buffer)
         orvalisGL.setup();
       // The matrices change between frames, not between the faces of one.
       if (orvalisGL.changed) {
         orvalisGL.current();
-        var matrix = new Float32Array(orvalisGL.projectionMatrix);
-        orvalisGL.multiplyInto(matrix, orvalisGL.modelview);
-        gl.uniformMatrix4fv(orvalisGL.matrixAt, false, matrix);
+        orvalisGL.product = new Float32Array(orvalisGL.projectionMatrix);
+        orvalisGL.multiplyInto(orvalisGL.product, orvalisGL.modelview);
         orvalisGL.changed = false;
       }
-
       var texture = orvalisGL.textures[orvalisGL.bound];
       var complete = orvalisGL.texturing && texture && texture.format != 0 &&
                      (texture.minFilter == 0x2600 /* GL_NEAREST */ || texture.minFilter == 0x2601 /* GL_LINEAR */);
       var format = complete ? texture.format : 0;
-      gl.uniform2f(orvalisGL.kindAt, format == 0x1906 /* GL_ALPHA */ ? 0 : 1,
-                   format == 0x1906 || format == 0x190A /* GL_LUMINANCE_ALPHA */ || format == 0x1908 /* GL_RGBA */ ? 1 : 0);
-      if (!complete)
-        gl.bindTexture(0x0DE1, orvalisGL.white);
-
-      gl.bufferData(0x8892, orvalisGL.vertices.subarray(0, orvalisGL.count * 5), 0x88E0 /* GL_STREAM_DRAW */);
-      var mode = orvalisGL.primitive;
+      var drawing = {
+        matrix: orvalisGL.product,
+        colour: format == 0x1906 /* GL_ALPHA */ ? 0 : 1,
+        alpha: format == 0x1906 || format == 0x190A /* GL_LUMINANCE_ALPHA */ || format == 0x1908 /* GL_RGBA */ ? 1 : 0,
+        // The texture's name, 0 for none: GL 1.1 then draws in white.
+        texture: complete ? orvalisGL.bound : 0,
+        // The texture bound, complete or not, for the drawing's description.
+        bound: orvalisGL.texturing ? orvalisGL.bound : 0,
+        mode: orvalisGL.primitive,
+        count: orvalisGL.count,
+        vertices: orvalisGL.vertices.subarray(0, orvalisGL.count * 5),
+        modes: orvalisGL.modes(),
+      };
+      if (orvalisGL.frame) {
+        drawing.vertices = drawing.vertices.slice();
+        orvalisGL.frame.draws.push(drawing);
+      }
+      orvalisGL.issue(drawing);
+    },
+    // One drawing, in the modes now set.
+    issue: function(drawing) {
+      var gl = GLctx;
+      if (drawing.matrix !== orvalisGL.uploaded) {
+        gl.uniformMatrix4fv(orvalisGL.matrixAt, false, drawing.matrix);
+        orvalisGL.uploaded = drawing.matrix;
+      }
+      gl.uniform2f(orvalisGL.kindAt, drawing.colour, drawing.alpha);
+      // Where texturing is off, or the bound texture is not complete, GL 1.1
+      // draws in the current colour: white. A replayed drawing may have had
+      // another texture bound.
+      var rebind = drawing.texture == 0 || drawing.texture != orvalisGL.bound;
+      if (rebind)
+        gl.bindTexture(0x0DE1, drawing.texture ? GL.textures[drawing.texture] : orvalisGL.white);
+      gl.bufferData(0x8892, drawing.vertices, 0x88E0 /* GL_STREAM_DRAW */);
+      var mode = drawing.mode;
       if (mode == 0x0007 /* GL_QUADS */)
-        orvalisGL.quads(orvalisGL.count >> 2);
+        orvalisGL.quads(drawing.count >> 2);
       else
         // GL_QUAD_STRIP is a triangle strip over the same vertices, GL_POLYGON
         // (convex) a fan; the rest are WebGL's own.
-        gl.drawArrays(mode == 0x0008 ? 0x0005 : mode == 0x0009 ? 0x0006 : mode, 0, orvalisGL.count);
-
-      if (!complete)
+        gl.drawArrays(mode == 0x0008 ? 0x0005 : mode == 0x0009 ? 0x0006 : mode, 0, drawing.count);
+      if (rebind)
         gl.bindTexture(0x0DE1, GL.textures[orvalisGL.bound]);
+    },
+
+    // The modes that decide what a drawing leaves, as they are now.
+    modes: function() {
+      if (!orvalisGL.snapshot) {
+        var caps = orvalisGL.caps;
+        orvalisGL.snapshot = { blend: !!caps[0x0BE2 /* GL_BLEND */], depth: !!caps[0x0B71 /* GL_DEPTH_TEST */],
+                               cull: !!caps[0x0B44 /* GL_CULL_FACE */], cullFace: orvalisGL.cullFace,
+                               frontFace: orvalisGL.frontFace };
+      }
+      return orvalisGL.snapshot;
+    },
+    setModes: function(modes) {
+      var gl = GLctx;
+      var set = function(cap, on) {
+        if (on)
+          gl.enable(cap);
+        else
+          gl.disable(cap);
+      };
+      set(0x0BE2, modes.blend);
+      set(0x0B71, modes.depth);
+      set(0x0B44, modes.cull);
+      gl.cullFace(modes.cullFace);
+      gl.frontFace(modes.frontFace);
+    },
+
+    // The swap: the frame drawn is the one to replay.
+    endFrame: function() {
+      if (orvalisGL.frame)
+        orvalisGL.lastFrame = orvalisGL.frame;
+      orvalisGL.frame = null;
+    },
+    // The last frame again, cleared as it was and with its first `count`
+    // drawings, each in the modes it was drawn in; then the modes are the
+    // program's again, as if nothing had happened.
+    replay: function(count) {
+      var frame = orvalisGL.lastFrame;
+      if (!frame)
+        return;
+      GLctx.clear(frame.clear);
+      for (var i = 0; i < Math.min(count, frame.draws.length); ++i) {
+        orvalisGL.setModes(frame.draws[i].modes);
+        orvalisGL.issue(frame.draws[i]);
+      }
+      orvalisGL.setModes(orvalisGL.modes());
+    },
+    // What each drawing of the last frame was, as the viewer sees it: its
+    // texture; the side of its object-space box it lies on (axis 0, 1 or 2
+    // held at one value, of that sign; axis -1 where none is); whether its
+    // outside faces the eye (near) and whether culling dropped it, both from
+    // its corners' winding on the screen; and its pass, the run of drawings
+    // in the same culling. Names the run reads are quoted.
+    describe: function() {
+      var frame = orvalisGL.lastFrame;
+      if (!frame)
+        return null;
+      var passes = [], pass = -1, key = null;
+      var steps = frame.draws.map(function(drawing) {
+        var m = drawing.matrix, v = drawing.vertices, n = drawing.count, modes = drawing.modes;
+        var culling = modes.cull ? modes.cullFace : 0;
+        if (culling !== key) {
+          key = culling;
+          passes.push(culling);
+          ++pass;
+        }
+        var corner = function(i) { return [v[i * 5], v[i * 5 + 1], v[i * 5 + 2]]; };
+        // Twice the signed area of the corners in normalized device
+        // coordinates, y up: positive where they run counter-clockwise.
+        var area = 0;
+        for (var i = 0; i < n; ++i) {
+          var a = corner(i), b = corner((i + 1) % n);
+          var wa = m[3] * a[0] + m[7] * a[1] + m[11] * a[2] + m[15];
+          var wb = m[3] * b[0] + m[7] * b[1] + m[11] * b[2] + m[15];
+          var ax = (m[0] * a[0] + m[4] * a[1] + m[8] * a[2] + m[12]) / wa;
+          var ay = (m[1] * a[0] + m[5] * a[1] + m[9] * a[2] + m[13]) / wa;
+          var bx = (m[0] * b[0] + m[4] * b[1] + m[8] * b[2] + m[12]) / wb;
+          var by = (m[1] * b[0] + m[5] * b[1] + m[9] * b[2] + m[13]) / wb;
+          area += ax * by - bx * ay;
+        }
+        var counterClockwise = area > 0;
+        // Whether the corners run counter-clockwise seen from outside the
+        // box: their normal points away from its centre, the origin.
+        var p = corner(0), q = corner(1), r = corner(2), centre = [0, 0, 0];
+        for (var c = 0; c < n; ++c)
+          for (var k = 0; k < 3; ++k)
+            centre[k] += v[c * 5 + k] / n;
+        var u = [q[0] - p[0], q[1] - p[1], q[2] - p[2]], w = [r[0] - p[0], r[1] - p[1], r[2] - p[2]];
+        var normal = [u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]];
+        var outward = normal[0] * centre[0] + normal[1] * centre[1] + normal[2] * centre[2] > 0;
+        var front = counterClockwise == (modes.frontFace == 0x0901 /* GL_CCW */);
+        var axis = -1;
+        for (var k = 0; k < 3 && axis < 0; ++k) {
+          var same = true;
+          for (var c = 1; c < n; ++c)
+            same = same && v[c * 5 + k] == v[k];
+          if (same)
+            axis = k;
+        }
+        return {
+          'pass': pass,
+          'culling': culling,
+          'counterClockwiseFront': modes.frontFace == 0x0901,
+          'texture': drawing.bound,
+          'axis': axis,
+          'sign': axis < 0 ? 0 : Math.sign(v[axis]),
+          'near': counterClockwise == outward,
+          'culled': culling == 0x0408 /* GL_FRONT_AND_BACK */ || (culling == 0x0404 /* GL_FRONT */ && front) ||
+                    (culling == 0x0405 /* GL_BACK */ && !front),
+        };
+      });
+      return { 'passes': passes.length, 'steps': steps };
     },
   },
 
@@ -247,19 +401,45 @@ mergeInto(LibraryManager.library, {
   },
 
   // GL_TEXTURE_2D is no WebGL capability: it is the emulation's to keep.
+  // The others are noted for the recorded frame.
   glEnable__deps: ['$orvalisGL'],
   glEnable: function(cap) {
-    if (cap == 0x0DE1 /* GL_TEXTURE_2D */)
+    if (cap == 0x0DE1 /* GL_TEXTURE_2D */) {
       orvalisGL.texturing = true;
-    else
-      GLctx.enable(cap);
+      return;
+    }
+    GLctx.enable(cap);
+    orvalisGL.caps[cap] = true;
+    orvalisGL.snapshot = null;
   },
   glDisable__deps: ['$orvalisGL'],
   glDisable: function(cap) {
-    if (cap == 0x0DE1)
+    if (cap == 0x0DE1) {
       orvalisGL.texturing = false;
-    else
-      GLctx.disable(cap);
+      return;
+    }
+    GLctx.disable(cap);
+    orvalisGL.caps[cap] = false;
+    orvalisGL.snapshot = null;
+  },
+  glCullFace__deps: ['$orvalisGL'],
+  glCullFace: function(mode) {
+    GLctx.cullFace(mode);
+    orvalisGL.cullFace = mode;
+    orvalisGL.snapshot = null;
+  },
+  glFrontFace__deps: ['$orvalisGL'],
+  glFrontFace: function(mode) {
+    GLctx.frontFace(mode);
+    orvalisGL.frontFace = mode;
+    orvalisGL.snapshot = null;
+  },
+  // Clearing the colour begins a frame.
+  glClear__deps: ['$orvalisGL'],
+  glClear: function(mask) {
+    GLctx.clear(mask);
+    if (mask & 0x4000 /* GL_COLOR_BUFFER_BIT */)
+      orvalisGL.frame = { clear: mask, draws: [] };
   },
 
   glBindTexture__deps: ['$GL', '$orvalisGL'],

@@ -25,7 +25,9 @@ mergeInto(LibraryManager.library, {
   // What the run calls, by names that survive the toolchain's minifier.
   $orvalisGlut__postset: "Module['orvalisToolkit'] = { 'pressKey': orvalisGlut.pressKey, " +
                          "'middleClick': orvalisGlut.middleClick, 'end': orvalisGlut.end, " +
-                         "'prepare': orvalisGlut.prepare };",
+                         "'prepare': orvalisGlut.prepare, 'order': orvalisGlut.order, " +
+                         "'showStep': orvalisGlut.showStep, 'live': orvalisGlut.live, " +
+                         "'picture': orvalisGlut.picture };",
   $orvalisGlut: {
     width: 300, height: 300, // glutInitWindowSize, GLUT's default until then
     mode: 0,                 // glutInitDisplayMode
@@ -35,6 +37,7 @@ mergeInto(LibraryManager.library, {
     frame: 0,                // the animation frame asked for, or 0
     ended: false,
     started: false,          // the main loop has drawn its first frame
+    replaying: -1,           // drawings of the last frame shown again, or -1 for the live view
     resizing: null,          // the ResizeObserver that keeps the drawing buffer sharp
     listening: null,         // aborts every listener of the window
     x: 0, y: 0,              // the pointer's latest position, in window pixels
@@ -48,21 +51,71 @@ mergeInto(LibraryManager.library, {
 
     // Calls one of the program's callbacks, unless the window has ended. A
     // quit key's exit() unwinds by throwing; the run has ended then.
+    // A key or the mouse brings back the live view first, and the run is
+    // told after them, since they may have changed a mode of the program.
     call: function(callback, args) {
       if (orvalisGlut.ended || !callback)
         return;
+      var callbacks = orvalisGlut.callbacks;
+      var input = callback === callbacks.keyboard || callback === callbacks.mouse || callback === callbacks.motion;
+      if (input && orvalisGlut.replaying >= 0) {
+        orvalisGlut.live();
+        Module['backToLive']();
+      }
       try {
         wasmTable.get(callback).apply(null, args);
       } catch (e) {
         if (!(e instanceof ExitStatus))
           throw e;
       }
+      if (input && !orvalisGlut.ended)
+        Module['changed']();
     },
 
-    // The next animation frame, while a redisplay is posted or idle is set.
+    // The next animation frame, while a redisplay is posted or idle is set,
+    // and the live view is shown.
     schedule: function() {
-      if (!orvalisGlut.frame && !orvalisGlut.ended && (orvalisGlut.posted || orvalisGlut.callbacks.idle))
+      if (!orvalisGlut.frame && !orvalisGlut.ended && orvalisGlut.replaying < 0 &&
+          (orvalisGlut.posted || orvalisGlut.callbacks.idle))
         orvalisGlut.frame = requestAnimationFrame(orvalisGlut.tick);
+    },
+
+    // The drawing order: the last frame's drawings, described; the first
+    // `count` of them shown again in the window, which holds the main loop
+    // (the program's idle step too) until `live`.
+    order: function() {
+      return orvalisGlut.started && !orvalisGlut.ended ? orvalisGL.describe() : null;
+    },
+    showStep: function(count) {
+      if (!orvalisGlut.started || orvalisGlut.ended)
+        return;
+      if (orvalisGlut.frame)
+        cancelAnimationFrame(orvalisGlut.frame);
+      orvalisGlut.frame = 0;
+      orvalisGlut.replaying = count;
+      orvalisGL.replay(count);
+    },
+    live: function() {
+      if (orvalisGlut.replaying < 0)
+        return;
+      orvalisGlut.replaying = -1;
+      orvalisGlut.posted = true;
+      orvalisGlut.schedule();
+    },
+    // What the window shows, as a PNG at the drawing buffer's size: drawn
+    // again and read in the same task, before the browser lets the buffer go.
+    picture: function(done) {
+      if (!orvalisGlut.started || orvalisGlut.ended)
+        return false;
+      orvalisGlut.redraw();
+      orvalisGlut.canvas.toBlob(done, 'image/png');
+      return true;
+    },
+    redraw: function() {
+      if (orvalisGlut.replaying >= 0)
+        orvalisGL.replay(orvalisGlut.replaying);
+      else
+        orvalisGlut.call(orvalisGlut.callbacks.display, []);
     },
     // One frame, as a native window with vertical sync runs it: idle once,
     // then the display if one was posted.
@@ -100,7 +153,7 @@ mergeInto(LibraryManager.library, {
       orvalisGL.scale = side / orvalisGlut.width;
       orvalisGL.applyViewport();
       if (!same && orvalisGlut.started)
-        orvalisGlut.call(orvalisGlut.callbacks.display, []);
+        orvalisGlut.redraw();
     },
     watchSize: function(canvas) {
       var box = canvas.getBoundingClientRect();
@@ -384,9 +437,12 @@ mergeInto(LibraryManager.library, {
     orvalisGlut.schedule();
   },
 
-  // The browser shows the drawing buffer once the task that drew it ends.
-  glutSwapBuffers__deps: [],
-  glutSwapBuffers: function() {},
+  // The browser shows the drawing buffer once the task that drew it ends;
+  // the frame is the one the drawing order replays.
+  glutSwapBuffers__deps: ['$orvalisGL'],
+  glutSwapBuffers: function() {
+    orvalisGL.endFrame();
+  },
 
   // Reshape, then the first frame at once, as a native window is first
   // shown; then frames as they are posted. main never returns from here: it
@@ -397,9 +453,12 @@ mergeInto(LibraryManager.library, {
     orvalisGlut.posted = false;
     orvalisGlut.started = true;
     orvalisGlut.call(orvalisGlut.callbacks.display, []);
-    // The browser shows it as this task ends: the page's loading note can go.
-    if (!orvalisGlut.ended)
+    // The browser shows it as this task ends: the page's loading note can go,
+    // and the program's modes are there to read.
+    if (!orvalisGlut.ended) {
       Module['firstFrame']();
+      Module['changed']();
+    }
     orvalisGlut.schedule();
     throw 'unwind';
   },

@@ -16,6 +16,11 @@
     make_page.py SOURCE_DIR SITE_DIR FACES_DIR README VIEWER_TEXT PICTURE_FACE_ENV [MINIFIER]
 
 MINIFIER, the Closure Compiler where it is installed, minifies page.js.
+
+    make_page.py --compact SCRIPT OUT
+
+writes SCRIPT without its comments and indentation: the script the link
+appends to the program's own (run.js), which no minifier sees.
 """
 import gzip
 import hashlib
@@ -41,6 +46,13 @@ def without_comments(script):
     """A script without its whole-line // comments, which are for its readers
     here, not for every browser that loads it."""
     return "".join(line for line in script.splitlines(keepends=True) if not line.lstrip().startswith("//"))
+
+
+def compact_script(script):
+    """A script without its comments, block and whole-line, and without
+    indentation (none of its strings spans lines)."""
+    script = re.sub(r"[ \t]*/\*.*?\*/\n?", "", script, flags=re.S)
+    return "".join(line.lstrip(" ") for line in without_comments(script).splitlines(keepends=True))
 
 
 def compact_page(page):
@@ -173,4 +185,7 @@ def main(source, site, faces_dir, readme_path, viewer_text_path, picture_face_pa
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:8])
+    if sys.argv[1] == "--compact":
+        write(sys.argv[3], compact_script(read(sys.argv[2])))
+    else:
+        main(*sys.argv[1:8])

@@ -17,7 +17,8 @@ const stderr = byId('stderr');
 const ended = byId('ended');
 const again = byId('again');
 const full = byId('full');
-const commands = [...document.querySelectorAll('#commands button[data-key], #commands button[data-middle]')];
+// The commands a run takes, live once it has drawn; Full screen is the page's.
+const commands = [...document.querySelectorAll('#commands button:not(#full)')];
 
 // Says why the program cannot run here, in place of the viewer.
 function fault(sentence) {
@@ -84,9 +85,14 @@ function startRun(options) {
     if (!ended)
       options.failed(new Error(`${programJs.slice(2).split('?')[0]} did not load`));
   });
+  const forward = (name) => (...args) => handle?.[name](...args);
   return {
-    key: (character) => handle?.key(character),
-    middleClick: () => handle?.middleClick(),
+    key: forward('key'),
+    middleClick: forward('middleClick'),
+    drawingOrder: forward('drawingOrder'),
+    showStep: forward('showStep'),
+    live: forward('live'),
+    picture: () => (handle ? handle.picture() : Promise.resolve(null)),
     end() {
       ended = true;
       handle?.end();
@@ -172,6 +178,7 @@ function stopWaiting() {
 // program's display mode asks for; the first run takes the page's own
 // canvas, whose context was made as the page started.
 function start() {
+  leaveOrder(false);
   run?.end();
   stopWaiting();
   stdout.textContent = '';
@@ -214,7 +221,10 @@ function start() {
       commands.forEach((button) => { button.disabled = false; });
       full.disabled = false;
     },
+    modes: showModes,
+    backToLive: () => leaveOrder(false),
     exited(status) {
+      leaveOrder(false);
       ended.textContent = `The program ended with exit status ${status}.`;
       commands.forEach((button) => { button.disabled = true; });
       again.hidden = false;
@@ -233,6 +243,7 @@ function start() {
     // starts again on the same images. Where it does not within 5 s, the
     // person can start it again on a fresh canvas.
     contextLost() {
+      leaveOrder(false);
       ended.textContent = 'The browser took the viewer\'s drawing surface away. It comes back by itself, and ' +
         'the program then starts again with the same images; the turn is lost.';
       commands.forEach((button) => { button.disabled = true; });
@@ -258,7 +269,7 @@ again.addEventListener('click', () => {
 });
 
 // A button gives the run what its key, or the middle button, would.
-for (const button of commands) {
+for (const button of document.querySelectorAll('#commands button[data-key], #commands button[data-middle]')) {
   button.addEventListener('click', () => {
     if (button.dataset.key)
       run.key(button.dataset.key);
@@ -266,6 +277,113 @@ for (const button of commands) {
       run.middleClick();
   });
 }
+
+// The buttons of the modes the keys switch say what the program says it is
+// in: pressed or not, and in words.
+const modeWords = {
+  transparency: ['Transparency off', 'Transparency on'],
+  orthographic: ['Perspective', 'Orthographic'],
+  clockwise: ['Front faces: counter-clockwise', 'Front faces: clockwise'],
+  spin: ['Spin off', 'Spin on'],
+};
+function showModes(modes) {
+  for (const button of document.querySelectorAll('#commands button[data-mode]')) {
+    const on = modes[button.dataset.mode];
+    button.setAttribute('aria-pressed', String(on));
+    button.querySelector('span').textContent = modeWords[button.dataset.mode][Number(on)];
+  }
+}
+
+// The drawing order: the last frame the program drew, again, one drawing at
+// a time, each step said in words beside the viewer. Any key, drag or
+// command on the run brings the live view back (backToLive).
+const order = { steps: null, at: 0, timer: 0 };
+const orderStart = byId('order-start');
+const orderPlay = byId('order-play');
+
+function stepText(step, at, steps) {
+  const pass = step.passes === 1 ? 'The one pass' : `Pass ${step.pass} of ${step.passes}`;
+  const otherWinding = step.frontWinding === 'clockwise' ? 'counter-clockwise' : 'clockwise';
+  const culls = !step.culls ? 'culls nothing'
+    : step.culls === 'front' ? `culls the front faces (${step.frontWinding} on the screen)`
+    : step.culls === 'back' ? `culls the back faces (${otherWinding} on the screen)`
+    : 'culls every face';
+  const face = (step.image ? `image ${step.image}` : 'no image') + (step.side ? `, the ${step.side} side` : '');
+  return `Step ${at} of ${steps}. ${pass}, which ${culls}: ${face}, ` +
+    `${step.near ? 'near the viewer' : 'far from the viewer'}, ` +
+    `${step.culled ? 'culled: it adds no pixels' : 'drawn'}.`;
+}
+function showStep(at) {
+  order.at = Math.max(1, Math.min(order.steps.length, at));
+  run.showStep(order.at);
+  byId('order-step').textContent = stepText(order.steps[order.at - 1], order.at, order.steps.length);
+  byId('order-back').disabled = order.at === 1;
+  byId('order-next').disabled = order.at === order.steps.length;
+}
+// A step about every second, from the first again where it had ended.
+function play(on) {
+  clearInterval(order.timer);
+  order.timer = 0;
+  orderPlay.setAttribute('aria-pressed', String(on));
+  if (!on)
+    return;
+  if (order.at === order.steps.length)
+    showStep(1);
+  order.timer = setInterval(() => {
+    showStep(order.at + 1);
+    if (order.at === order.steps.length)
+      play(false);
+  }, 1000);
+}
+function enterOrder() {
+  const steps = run.drawingOrder();
+  if (!steps?.length)
+    return;
+  order.steps = steps;
+  byId('order').hidden = false;
+  orderStart.setAttribute('aria-pressed', 'true');
+  showStep(1);
+  play(true);
+}
+// Where the page ends it, the run shows the live view again.
+function leaveOrder(toLive) {
+  if (!order.steps)
+    return;
+  play(false);
+  order.steps = null;
+  byId('order').hidden = true;
+  byId('order-step').textContent = '';
+  orderStart.setAttribute('aria-pressed', 'false');
+  if (toLive)
+    run.live();
+}
+orderStart.addEventListener('click', () => (order.steps ? leaveOrder(true) : enterOrder()));
+orderPlay.addEventListener('click', () => play(!order.timer));
+byId('order-back').addEventListener('click', () => {
+  play(false);
+  showStep(order.at - 1);
+});
+byId('order-next').addEventListener('click', () => {
+  play(false);
+  showStep(order.at + 1);
+});
+byId('order-leave').addEventListener('click', () => {
+  leaveOrder(true);
+  orderStart.focus();
+});
+
+// The view as it is shown, the drawing order's step too, as a PNG at the
+// drawing buffer's resolution.
+byId('save').addEventListener('click', async () => {
+  const picture = await run.picture();
+  if (!picture)
+    return;
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(picture);
+  link.download = 'orvalis-demo.png';
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+});
 
 // Full screen: the viewer's box, so that the canvas keeps its run and its
 // listeners, and the viewer the keys; the browser's Esc or the button leaves

@@ -17,14 +17,30 @@
  * @param {(status: number) => void} options.exited the program ended with this status
  * @param {() => void} options.firstFrame the program drew its first frame, which the browser shows as
  *     this task ends
+ * @param {(modes: {transparency: boolean, orthographic: boolean, clockwise: boolean, spin: boolean}) => void}
+ *     options.modes the program's modes, as they are after its first frame and after each key or mouse
+ *     event that reached it
+ * @param {() => void} options.backToLive a key or the mouse ended the drawing order: the live view is back
  * @param {() => void} options.noWebGL the browser made no WebGL context for the window
  * @param {(error: Error) => void} options.failed the program could not be had, compiled or started
  * @param {() => void} options.contextLost the browser took the window's context: the run has ended, and
  *     the canvas's webglcontextrestored tells when the browser gives it back
- * @returns {{key: (character: string) => void, middleClick: () => void, end: () => void}}
+ * @returns {{key: (character: string) => void, middleClick: () => void, end: () => void,
+ *     drawingOrder: () => ?Array<Step>, showStep: (count: number) => void, live: () => void,
+ *     picture: () => Promise<?Blob>}}
  *     what the page's buttons call: a key's character as the keyboard
- *     callback gets it, and a middle click; and `end`, after which nothing of
- *     the run reacts to anything. A call before the window is open does nothing.
+ *     callback gets it, and a middle click; `end`, after which nothing of the
+ *     run reacts to anything; the drawing order of the last frame, its first
+ *     `count` drawings shown (the live view held meanwhile) and the live view
+ *     back; and a PNG of what the window shows. A call before the window is
+ *     open does nothing (null).
+ *
+ * A Step is one drawing of the frame: {pass, passes} (1-based), `culls` the faces
+ * its pass culls ('front', 'back', 'front and back' or null), `frontWinding` the
+ * winding on the screen of front faces ('counter-clockwise' or 'clockwise'),
+ * `image` the number of the face image it carries (0 for none), `side` its side of
+ * the cube ('front', 'back', 'left', 'right', 'top', 'bottom'), `near` whether its
+ * outside faces the viewer, and `culled` whether culling dropped it.
  */
 export function startRun(options) {
   let ended = false;
@@ -63,6 +79,13 @@ export function startRun(options) {
       });
     }],
     firstFrame: () => options.firstFrame(),
+    changed: () => options.modes({
+      transparency: module._orvalis_transparency_on() != 0,
+      orthographic: module._orvalis_orthographic_on() != 0,
+      clockwise: module._orvalis_clockwise_front() != 0,
+      spin: module._orvalis_spin_on() != 0,
+    }),
+    backToLive: () => options.backToLive(),
     noWebGL() {
       end();
       options.noWebGL();
@@ -88,5 +111,31 @@ export function startRun(options) {
     key: (character) => toolkit()?.pressKey(character),
     middleClick: () => toolkit()?.middleClick(),
     end,
+    drawingOrder() {
+      const order = toolkit()?.order();
+      if (!order)
+        return null;
+      const textures = [1, 2, 3, 4, 5, 6].map((number) => module._orvalis_face_texture(number));
+      // The program's names for the sides of its cube, by the axis each is
+      // square to and its sign: z = +1 is the front.
+      const sides = [['left', 'right'], ['bottom', 'top'], ['back', 'front']];
+      const culls = new Map([[0x0404, 'front'], [0x0405, 'back'], [0x0408, 'front and back']]);
+      return order.steps.map((step) => ({
+        pass: step.pass + 1,
+        passes: order.passes,
+        culls: culls.get(step.culling) || null,
+        frontWinding: step.counterClockwiseFront ? 'counter-clockwise' : 'clockwise',
+        image: step.texture ? textures.indexOf(step.texture) + 1 : 0,
+        side: step.axis < 0 ? null : sides[step.axis][step.sign > 0 ? 1 : 0],
+        near: step.near,
+        culled: step.culled,
+      }));
+    },
+    showStep: (count) => toolkit()?.showStep(count),
+    live: () => toolkit()?.live(),
+    picture: () => new Promise((resolve) => {
+      if (!toolkit()?.picture(resolve))
+        resolve(null);
+    }),
   };
 }

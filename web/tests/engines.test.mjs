@@ -170,9 +170,10 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
         }
         assert.fail(`${name}: pixel (${x}, ${y}) is (${got}), want (${want})`);
       };
+      // The command button whose label begins so.
       const button = async (label) => {
         const rect = await engine.evaluate(`() => [...document.querySelectorAll('#commands button')]
-          .find((b) => b.textContent === ${JSON.stringify(label)}).getBoundingClientRect().toJSON()`);
+          .find((b) => b.textContent.startsWith(${JSON.stringify(label)})).getBoundingClientRect().toJSON()`);
         await engine.pointer([['move', rect.x + rect.width / 2, rect.y + rect.height / 2], ['down'], ['up']]);
       };
 
@@ -186,9 +187,9 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       await shows(cx, cy, e.front, e.tolerance);
       await engine.key('t');
       await shows(cx, cy, e.twoPasses, e.tolerance);
-      await button('Front faces f');
+      await button('Front faces');
       await shows(cx, cy, e.clockwise, e.tolerance);
-      await button('Front faces f');
+      await button('Front faces');
       await shows(cx, cy, e.twoPasses, e.tolerance);
       // 450 pixels right is 90 degrees about y: the left face comes to the front.
       const steps = [['move', ...at(100, cy)], ['down']];
@@ -196,7 +197,7 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
         steps.push(['move', ...at(100 + 50 * i, cy)]);
       await engine.pointer([...steps, ['up']]);
       await shows(cx, cy, e.leftOverRight, e.tolerance);
-      await button('Reset the turn middle button');
+      await button('Reset the turn');
       await shows(cx, cy, e.twoPasses, e.tolerance);
       await engine.pointer([['move', ...at(5, 5)], ['down'], ['up']]);
       await engine.key('q');

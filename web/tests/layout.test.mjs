@@ -46,9 +46,11 @@ for (const [name, device] of screens) {
       assert.equal(fit.viewer.width, fit.viewer.height);
       for (const [label, box] of fit.buttons)
         assert.ok(inside(box), `${label} at ${JSON.stringify(box)} in ${fit.width} x ${fit.height}`);
-      // The eight commands and, where the browser offers it, Full screen.
-      assert.deepEqual(fit.buttons.map(([label]) => label).slice(0, 8), ['Transparency t', 'Projection p',
-        'Front faces f', 'Zoom in z', 'Zoom out x', 'Spin space', 'Reset the turn middle button', 'Quit q']);
+      // The ten commands, the modes as the program starts, and, where the
+      // browser offers it, Full screen.
+      assert.deepEqual(fit.buttons.map(([label]) => label).slice(0, 10), ['Transparency on t', 'Perspective p',
+        'Front faces: counter-clockwise f', 'Zoom in z', 'Zoom out x', 'Spin off space',
+        'Reset the turn middle button', 'Quit q', 'Drawing order', 'Save picture']);
       // Larger than the program's window wherever the screen has room for it.
       if (Math.min(fit.width, fit.height) >= 1000)
         assert.ok(fit.viewer.width > 640, `the viewer is ${fit.viewer.width} px`);

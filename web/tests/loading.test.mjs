@@ -197,7 +197,7 @@ test('on a slow link the viewer says what is loading and how far until its first
       assert.ok(figures.every(([got], i) => i === 0 || got >= figures[i - 1][0]), 'never going back');
       assert.ok(before.every((s) => s.shown && s.live === 0 && s.busy === 'true'), JSON.stringify(before));
       assert.deepEqual(seen[frame], { when: 'first frame', shown: false, text: 'Starting the program', busy: null,
-        live: 9 });
+        live: 11 });
       await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1,
         uploadThroughput: -1 });
       await viewer.waitForHelp(shared.files.expect.help);

@@ -84,16 +84,16 @@ test('a pinch whose second finger lands after the first has moved turns nothing,
 // Taps every command button and checks what each did, as its key or the
 // middle button would.
 async function everyButton(v, e) {
-  await tap(v, 'Transparency t');
+  await tap(v, /^Transparency o(n|ff) t$/);
   await v.shows(cx, cy, e.front, e.tolerance);
-  await tap(v, 'Transparency t');
-  await tap(v, 'Front faces f');
+  await tap(v, /^Transparency o(n|ff) t$/);
+  await tap(v, /^Front faces: .*clockwise f$/);
   await v.shows(cx, cy, e.clockwise, e.tolerance);
-  await tap(v, 'Front faces f');
-  await tap(v, 'Projection p');
+  await tap(v, /^Front faces: .*clockwise f$/);
+  await tap(v, /^(Perspective|Orthographic) p$/);
   await v.shows(cx + 200, cy, e.black, 0);
   await v.shows(cx + 150, cy, e.twoPasses, e.tolerance);
-  await tap(v, 'Projection p');
+  await tap(v, /^(Perspective|Orthographic) p$/);
   for (let i = 0; i < 3; ++i)
     await tap(v, 'Zoom in z');
   await v.shows(cx + 245, cy, e.frontOverRight, e.tolerance);
@@ -108,9 +108,9 @@ async function everyButton(v, e) {
 
   await drag(v, [cx, cy], [cx + 50, cy + 20]);
   const before = await v.picture();
-  await tap(v, 'Spin space');
+  await tap(v, /^Spin o(n|ff) space$/);
   await v.changesFrom(before);
-  await tap(v, 'Spin space');
+  await tap(v, /^Spin o(n|ff) space$/);
 
   await tap(v, 'Quit q');
   await v.page.getByText('The program ended with exit status 1.').waitFor();

@@ -213,7 +213,7 @@ test('a lost context: the page says so, and when the browser gives it back the p
     await v.page.keyboard.press('t');
     await v.shows(cx, cy, e.front, e.tolerance);
     await loseContext(v);
-    const said = v.page.locator('[aria-live=polite]');
+    const said = v.page.getByRole('status');
     await said.getByText('The browser took the viewer\'s drawing surface away. It comes back by itself, and ' +
       'the program then starts again with the same images; the turn is lost.').waitFor();
     assert.ok(await v.page.getByRole('button', { name: 'Quit q' }).isDisabled());

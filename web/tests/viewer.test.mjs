@@ -86,8 +86,8 @@ const cases = [
       await v.shows(cx, cy, e.front, e.tolerance);
       await v.page.keyboard.press('t');
       // Tab leaves the viewer for the buttons, in reading order; its ring goes.
-      const labels = ['Transparency t', 'Projection p', 'Front faces f', 'Zoom in z', 'Zoom out x', 'Spin space',
-        'Reset the turn middle button', 'Quit q'];
+      const labels = ['Transparency on t', 'Perspective p', 'Front faces: counter-clockwise f', 'Zoom in z',
+        'Zoom out x', 'Spin off space', 'Reset the turn middle button', 'Quit q', 'Drawing order', 'Save picture'];
       for (const label of labels) {
         await v.page.keyboard.press('Tab');
         assert.equal(await focused(), label);
@@ -95,7 +95,7 @@ const cases = [
       await v.shows(2, cy, e.black, 0);
       for (let i = 1; i < labels.length; ++i)
         await v.page.keyboard.press('Shift+Tab');
-      assert.equal(await focused(), 'Transparency t');
+      assert.equal(await focused(), 'Transparency on t');
       await v.page.keyboard.press('Shift+Tab');
       assert.equal(await focused(), 'viewer');
       await v.page.keyboard.press('Tab');
@@ -109,7 +109,7 @@ const cases = [
       assert.equal(await focused(), 'Quit q');
       await v.page.keyboard.press('Enter');
       // The sentence is in a live region, and Start it again has the focus.
-      const said = v.page.locator('[aria-live=polite]');
+      const said = v.page.getByRole('status');
       await said.getByText('The program ended with exit status 1.').waitFor();
       assert.equal(await focused(), 'Start it again');
       await v.page.keyboard.press('Enter');
