@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
     std::printf("  \"twoPasses\": %s,\n", json(over(front, kFaceColour[1])).c_str());
     std::printf("  \"frontOverRight\": %s,\n", json(over(front, kFaceColour[3])).c_str());
     std::printf("  \"clockwise\": %s,\n", json(scaled(front, kFaceOpacity)).c_str());
+    // The back face alone over black: the first face the two passes draw there.
+    std::printf("  \"backAlone\": %s,\n", json(scaled(kFaceColour[1], kFaceOpacity)).c_str());
     std::printf("  \"leftOverRight\": %s,\n", json(over(kFaceColour[2], kFaceColour[3])).c_str());
     // 90 degrees about x (a drag down): the top face comes to the front.
     std::printf("  \"topOverBottom\": %s\n", json(over(kFaceColour[4], kFaceColour[5])).c_str());
