@@ -10,6 +10,8 @@
 #                    tests' headless Chromium
 #   demo/web-phone.png the page on a phone, turned by a finger
 #   demo/web-full.png  the page's viewer in full screen on the laptop
+#   demo/order-strip.png the page's drawing order of the same turn, each
+#                    face as it is drawn, captioned
 # Installs what it needs (the virtual display, xdotool, ImageMagick for the
 # strip) when it is missing.
 set -euo pipefail
@@ -58,4 +60,15 @@ export ORVALIS_WEB_SITE="$(web_site)"
 node web/tests/picture.mjs "$out/web-page.png"
 node web/tests/picture.mjs "$out/web-phone.png" phone
 node web/tests/picture.mjs "$out/web-full.png" full
-echo "Wrote $out/turned.png, $out/strip.png, $out/web-page.png, $out/web-phone.png and $out/web-full.png"
+mkdir "$work/order"
+node web/tests/picture.mjs "$work/order" order
+tiles=()
+step=1
+while IFS= read -r caption; do
+  tiles+=(-label "$caption" "$work/order/step-$step.png")
+  step=$((step + 1))
+done <"$work/order/captions.txt"
+montage -font DejaVu-Sans -background white -fill black -pointsize 13 -geometry 150x150+8+4 -tile 6x \
+  "${tiles[@]}" -strip "$out/order-strip.png"
+echo "Wrote $out/turned.png, $out/strip.png, $out/web-page.png, $out/web-phone.png, $out/web-full.png and" \
+  "$out/order-strip.png"

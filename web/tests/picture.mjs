@@ -4,13 +4,19 @@
 // "phone", on a 412 CSS px phone (Playwright's Pixel 7, touch on), turned by
 // a finger; else on a 1280 x 800 laptop, and with "full" in full screen
 // there, entered with the page's button.
+//
+// node web/tests/picture.mjs DIR order: the same turned cube on the laptop,
+// its drawing order step by step: DIR/step-N.png, the viewer at each step,
+// and DIR/captions.txt, a short caption for each, one a line.
 import { launch, openPage, serve, touch } from './harness.mjs';
 
 import { devices } from 'playwright-core';
+import fs from 'node:fs';
 
 const [out, kind] = process.argv.slice(2);
 const phone = kind === 'phone';
 const full = kind === 'full';
+const order = kind === 'order';
 const server = await serve();
 const browser = await launch();
 const viewer = await openPage(browser, server.origin,
@@ -35,6 +41,25 @@ if (phone) {
   await viewer.page.mouse.up();
 }
 await viewer.page.waitForTimeout(500);
-await viewer.page.screenshot({ path: out, scale: 'css' });
+if (order) {
+  await viewer.page.getByRole('button', { name: 'Drawing order' }).click();
+  await viewer.page.getByRole('button', { name: 'Play', pressed: true }).click();
+  const captions = [];
+  for (let at = 1; ; ++at) {
+    const next = viewer.page.getByRole('button', { name: 'Next', exact: true });
+    const words = await viewer.page.locator('#order-step').textContent();
+    const [, pass, image, side, near, culled] =
+      words.match(/Step \d+ of \d+\. (?:Pass (\d+)|The one pass).*: image (\d+), the (\w+) side, (near|far).*, (culled|drawn)/);
+    // Two lines, as ImageMagick reads a label: \\n breaks it.
+    captions.push(`${at}. pass ${pass || 1}: ${side}\\n${near}, ${culled}`);
+    await viewer.page.locator('#viewer').screenshot({ path: `${out}/step-${at}.png`, scale: 'css' });
+    if (await next.isDisabled())
+      break;
+    await next.click();
+  }
+  fs.writeFileSync(`${out}/captions.txt`, captions.join('\n') + '\n');
+} else {
+  await viewer.page.screenshot({ path: out, scale: 'css' });
+}
 await browser.close();
 server.close();
