@@ -111,6 +111,30 @@ web_site() {
   cmake_cache_value "$web_build" ORVALIS_SITE_DIR
 }
 
+# A fresh path in DIR for a screenshot named after the time it is taken
+# (STAMP, else now): DIR/orvalis-demo-2026-12-17-091530.png, or with -2, -3
+# and on where a run in the same second took that name.
+screenshot_path() {
+  local dir=$1 stamp=${2:-$(date +%Y-%m-%d-%H%M%S)} n=1 path
+  path=$dir/orvalis-demo-$stamp.png
+  while [ -e "$path" ]; do
+    n=$((n + 1))
+    path=$dir/orvalis-demo-$stamp-$n.png
+  done
+  printf '%s\n' "$path"
+}
+
+# The status a script ends with for the viewer's STATUS, given what it wrote
+# on standard error (the file ERRORS): 1 is what its quit keys give, so the
+# user ended it, unless the toolkit said it failed.
+viewer_exit_status() {
+  if [ "$1" -eq 1 ] && ! grep -q '^freeglut' "$2"; then
+    echo "The viewer was ended by the user (a quit key)." >&2
+    return 0
+  fi
+  return "$1"
+}
+
 # Stops a script with its usage line when it was given an argument it does
 # not take: usage TEXT.
 usage() {

@@ -5,8 +5,10 @@
 #   bash scripts/run-demo.sh [DIR]
 #
 # Where no display can be opened, runs it on a virtual one instead, saves a
-# screenshot of its window, ends it and exits 0. Otherwise exits with the
-# viewer's own status (1 after a quit key, 0 when its window is closed).
+# screenshot of its window (named after the time it was taken, so that runs
+# do not overwrite each other), ends it and exits 0. Otherwise exits 0 when
+# the viewer is ended, by its quit keys (its status 1) or by closing its
+# window, and with the viewer's status when it fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
@@ -38,7 +40,10 @@ if [ -n "${DISPLAY:-}" ]; then
   # Standard error passes through tee on its way to the terminal; with
   # pipefail the viewer's status is the pipeline's.
   { (cd "$images" && exec "$viewer") 2>&1 1>&3 3>&- | tee "$errors" >&2; } 3>&1 || status=$?
-  grep -q "failed to open display" "$errors" || exit "$status"
+  if ! grep -q "failed to open display" "$errors"; then
+    viewer_exit_status "$status" "$errors" || exit
+    exit 0
+  fi
 fi
 
 echo "No display could be opened, so the demo runs on a virtual display and a screenshot is saved instead."
@@ -46,8 +51,7 @@ ensure_packages "${display_packages[@]}" "${shot_packages[@]}"
 echo "Building the screenshot tool..."
 cmake -S . -B "$build" -DORVALIS_TOOLS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target window-shot >/dev/null
-shot=$build/orvalis-demo.png
-rm -f "$shot"
+shot=$(screenshot_path "$build")
 cd "$images"
 timeout 60 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
   "$1" & viewer_pid=$!

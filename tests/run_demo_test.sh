@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# run-demo.sh's screenshot names and its reading of the viewer's exit status,
+# that status taken from the real viewer quit with a key in a real window:
+#   run_demo_test.sh COMMON_SH VIEWER VIEWER_TEXT_H
+set -uo pipefail
+. "$1"
+viewer=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+# The window's title, as the viewer's texts define it.
+title=$(sed -n 's/.*kWindowTitle\[\] = "\([^"]*\)";.*/\1/p' "$3")
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# Named after the time, and a second run in the same second takes the next free name.
+for want in orvalis-demo-2026-12-17-091530.png orvalis-demo-2026-12-17-091530-2.png \
+            orvalis-demo-2026-12-17-091530-3.png; do
+  got=$(screenshot_path "$scratch" 2026-12-17-091530)
+  [ "$got" = "$scratch/$want" ] || fail "screenshot_path gave $got, want $scratch/$want"
+  touch "$got"
+done
+now=$(screenshot_path "$scratch")
+[[ $(basename "$now") =~ ^orvalis-demo-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\.png$ ]] ||
+  fail "screenshot_path without a stamp gave $now"
+
+# The viewer's status: a quit key's 1 is the user's end; the toolkit's own
+# failure, and any other status, stay failures.
+: >"$scratch/quiet"
+echo "face3.tga: not found (No such file or directory); put it in /x, the folder the viewer starts in" \
+  >"$scratch/reasons"
+echo "freeglut (orvalis-demo): failed to open display ':9'" >"$scratch/toolkit"
+while read -r status errors want said; do
+  message=$(viewer_exit_status "$status" "$scratch/$errors" 2>&1)
+  got=$?
+  [ "$got" -eq "$want" ] || fail "viewer_exit_status $status with $errors gave $got, want $want"
+  if [ "$said" = yes ]; then
+    [ "$message" = "The viewer was ended by the user (a quit key)." ] || fail "status $status said '$message'"
+  else
+    [ -z "$message" ] || fail "status $status with $errors said '$message'"
+  fi
+done <<'CASES'
+0 quiet 0 no
+1 quiet 0 yes
+1 reasons 0 yes
+1 toolkit 1 no
+2 quiet 2 no
+134 reasons 134 no
+CASES
+
+# The real viewer, in a folder without faces, quit with q in its window.
+if [ -z "${DISPLAY:-}" ]; then
+  fail "no display for the viewer's window"
+else
+  (cd "$scratch" && exec "$viewer" >/dev/null 2>"$scratch/stderr") &
+  pid=$!
+  window=$(timeout 20 xdotool search --sync --name "^$title\$" 2>/dev/null | head -n 1)
+  if [ -z "$window" ]; then
+    fail "the viewer's window did not appear"
+    kill "$pid" 2>/dev/null
+  else
+    xdotool windowfocus --sync "$window" key --clearmodifiers q
+  fi
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 1 ] || fail "the viewer quit with q gave status $status, want 1"
+  message=$(viewer_exit_status "$status" "$scratch/stderr" 2>&1) || fail "the quit viewer's status read as a failure"
+  [ "$message" = "The viewer was ended by the user (a quit key)." ] || fail "the quit viewer said '$message'"
+fi
+
+[ "$failures" -eq 0 ] && echo "run-demo names and status: all passed"
+exit "$failures"
