@@ -72,17 +72,17 @@ mergeInto(LibraryManager.library, {
         Module['changed']();
     },
 
-    // The next animation frame, while a redisplay is posted or idle is set,
-    // and the live view is shown.
+    // The next animation frame, while a redisplay is posted or idle is set.
     schedule: function() {
-      if (!orvalisGlut.frame && !orvalisGlut.ended && orvalisGlut.replaying < 0 &&
-          (orvalisGlut.posted || orvalisGlut.callbacks.idle))
+      if (!orvalisGlut.frame && !orvalisGlut.ended && (orvalisGlut.posted || orvalisGlut.callbacks.idle))
         orvalisGlut.frame = requestAnimationFrame(orvalisGlut.tick);
     },
 
     // The drawing order: the last frame's drawings, described; the first
     // `count` of them shown again in the window, which holds the main loop
-    // (the program's idle step too) until `live`.
+    // (the program's idle step too) until `live`: its next frame is
+    // cancelled, and only a key or the mouse, which end the replay, would
+    // make the program ask for another.
     order: function() {
       return orvalisGlut.started && !orvalisGlut.ended ? orvalisGL.describe() : null;
     },

@@ -144,10 +144,13 @@ test('the mode buttons show what the program is in, after keys on the viewer and
     const start = [['Transparency on t', 'true'], ['Perspective p', 'false'],
       ['Front faces: counter-clockwise f', 'false'], ['Spin off space', 'false']];
     assert.deepEqual(await modes(), start);
-    for (const key of ['t', 'p', 'f', 'Space'])
+    // One key at a time, each changing its own button alone.
+    const switched = [['Transparency off t', 'false'], ['Orthographic p', 'true'],
+      ['Front faces: clockwise f', 'true'], ['Spin on space', 'true']];
+    for (const [i, key] of ['t', 'p', 'f', 'Space'].entries()) {
       await v.page.keyboard.press(key);
-    assert.deepEqual(await modes(), [['Transparency off t', 'false'], ['Orthographic p', 'true'],
-      ['Front faces: clockwise f', 'true'], ['Spin on space', 'true']]);
+      assert.deepEqual(await modes(), [...switched.slice(0, i + 1), ...start.slice(i + 1)], `after ${key}`);
+    }
     // As toggle buttons, by their words.
     for (const name of ['Transparency off t', 'Orthographic p', 'Front faces: clockwise f', 'Spin on space'])
       await v.page.getByRole('button', { name, exact: true }).click();
