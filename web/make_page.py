@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
 """Writes the web page into the site folder, from its templates:
+- the mode buttons as the program starts, from the viewer's state, so that
+  they do not change as its first frame is shown;
 - the window title and the face file names from the viewer's texts, the
   controls table and the two passes' explanation from the README, and how a
   picture becomes a face from tools/picture-face.env, so that none of them is
@@ -13,7 +15,7 @@
   fetches and unpacks: compressed on the wire whatever the host, and about
   a three-hundredth of the face's size for the demo's own.
 
-    make_page.py SOURCE_DIR SITE_DIR FACES_DIR README VIEWER_TEXT PICTURE_FACE_ENV [MINIFIER]
+    make_page.py SOURCE_DIR SITE_DIR FACES_DIR README VIEWER_TEXT VIEWER_H PICTURE_FACE_ENV [MINIFIER]
 
 MINIFIER, the Closure Compiler where it is installed, minifies page.js.
 
@@ -134,7 +136,24 @@ def minify(minifier, path):
     os.replace(path + ".min", path)
 
 
-def main(source, site, faces_dir, readme_path, viewer_text_path, picture_face_path, minifier=None):
+def starting_modes(page, viewer_h):
+    """The page with each mode button pressed, or not, and in its words, as
+    the program's state starts: the variable each button shows, from the
+    viewer's state."""
+    variables = {"transparency": "transparencyOn", "orthographic": "orthographicOn",
+                 "clockwise": "clockwiseFront", "spin": "spinOn"}
+
+    def button(match):
+        on = re.search(r"\bint " + variables[match.group(1)] + r" = (\d+);", viewer_h).group(1) != "0"
+        return (f'data-mode="{match.group(1)}" data-on="{match.group(2)}" data-off="{match.group(3)}"'
+                f'{match.group(4)}aria-pressed="{str(on).lower()}" disabled><span>'
+                f'{match.group(2) if on else match.group(3)}</span>')
+
+    return re.sub(r'data-mode="(\w+)" data-on="([^"]*)" data-off="([^"]*)"(\s+)aria-pressed="false" disabled>'
+                  r"<span>[^<]*</span>", button, page)
+
+
+def main(source, site, faces_dir, readme_path, viewer_text_path, viewer_h_path, picture_face_path, minifier=None):
     readme = read(readme_path)
     viewer_text = read(viewer_text_path)
     side, opacity = picture_face(read(picture_face_path))
@@ -169,7 +188,7 @@ def main(source, site, faces_dir, readme_path, viewer_text_path, picture_face_pa
                   "open the address it prints (in the project: bash scripts/run-web.sh).")
     preloads = [["modulepreload", program_js], ["preload", config["wasm"]]]
     preloads += [["preload", face] for face, _ in config["faces"].values()]
-    page = (compact_page(read(f"{source}/index.html"))
+    page = (starting_modes(compact_page(read(f"{source}/index.html")), read(viewer_h_path))
             .replace("@PRELOADS@", json.dumps(preloads, separators=(",", ":")))
             .replace("@TITLE@", html.escape(title))
             .replace("@WINDOW_SIDE@", window_side)
@@ -188,4 +207,4 @@ if __name__ == "__main__":
     if sys.argv[1] == "--compact":
         write(sys.argv[3], compact_script(read(sys.argv[2])))
     else:
-        main(*sys.argv[1:8])
+        main(*sys.argv[1:9])

@@ -279,18 +279,12 @@ for (const button of document.querySelectorAll('#commands button[data-key], #com
 }
 
 // The buttons of the modes the keys switch say what the program says it is
-// in: pressed or not, and in words.
-const modeWords = {
-  transparency: ['Transparency off', 'Transparency on'],
-  orthographic: ['Perspective', 'Orthographic'],
-  clockwise: ['Front faces: counter-clockwise', 'Front faces: clockwise'],
-  spin: ['Spin off', 'Spin on'],
-};
+// in: pressed or not, and in their words for it.
 function showModes(modes) {
   for (const button of document.querySelectorAll('#commands button[data-mode]')) {
     const on = modes[button.dataset.mode];
     button.setAttribute('aria-pressed', String(on));
-    button.querySelector('span').textContent = modeWords[button.dataset.mode][Number(on)];
+    button.querySelector('span').textContent = on ? button.dataset.on : button.dataset.off;
   }
 }
 

@@ -64,6 +64,8 @@ function watchLoading() {
       text: document.getElementById('loading-text').textContent,
       busy: document.getElementById('viewer-box').getAttribute('aria-busy'),
       live: [...document.querySelectorAll('#commands button')].filter((b) => !b.disabled).length,
+      modes: [...document.querySelectorAll('#commands button[data-mode]')]
+        .map((b) => `${b.textContent} ${b.getAttribute('aria-pressed')}`),
     });
   };
   new MutationObserver(() => note('loading')).observe(document, { subtree: true, childList: true,
@@ -196,8 +198,15 @@ test('on a slow link the viewer says what is loading and how far until its first
       assert.ok(figures.every(([, of]) => of === total), `of ${total} KiB: ${JSON.stringify(figures)}`);
       assert.ok(figures.every(([got], i) => i === 0 || got >= figures[i - 1][0]), 'never going back');
       assert.ok(before.every((s) => s.shown && s.live === 0 && s.busy === 'true'), JSON.stringify(before));
-      assert.deepEqual(seen[frame], { when: 'first frame', shown: false, text: 'Starting the program', busy: null,
+      const { modes, ...shown } = seen[frame];
+      assert.deepEqual(shown, { when: 'first frame', shown: false, text: 'Starting the program', busy: null,
         live: 11 });
+      // The mode buttons are as the program starts from the first, and do
+      // not change as its first frame shows.
+      assert.deepEqual(modes, ['Transparency on t true', 'Perspective p false',
+        'Front faces: counter-clockwise f false', 'Spin off space false']);
+      assert.ok(before.filter((s) => s.modes.length).every((s) => JSON.stringify(s.modes) === JSON.stringify(modes)),
+        JSON.stringify(before.map((s) => s.modes)));
       await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1,
         uploadThroughput: -1 });
       await viewer.waitForHelp(shared.files.expect.help);
