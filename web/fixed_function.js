@@ -221,19 +221,30 @@ mergeInto(LibraryManager.library, {
       }
       return orvalisGL.snapshot;
     },
+    // glEnable and glDisable. GL_TEXTURE_2D is no WebGL capability: it is
+    // the emulation's to keep. The others are noted for the recorded frame.
+    capability: function(cap, on) {
+      if (cap == 0x0DE1 /* GL_TEXTURE_2D */) {
+        orvalisGL.texturing = on;
+        return;
+      }
+      orvalisGL.webglCapability(cap, on);
+      orvalisGL.caps[cap] = on;
+      orvalisGL.snapshot = null;
+    },
+    webglCapability: function(cap, on) {
+      if (on)
+        GLctx.enable(cap);
+      else
+        GLctx.disable(cap);
+    },
+    // The modes a replayed drawing was drawn in, or the program's again.
     setModes: function(modes) {
-      var gl = GLctx;
-      var set = function(cap, on) {
-        if (on)
-          gl.enable(cap);
-        else
-          gl.disable(cap);
-      };
-      set(0x0BE2, modes.blend);
-      set(0x0B71, modes.depth);
-      set(0x0B44, modes.cull);
-      gl.cullFace(modes.cullFace);
-      gl.frontFace(modes.frontFace);
+      orvalisGL.webglCapability(0x0BE2, modes.blend);
+      orvalisGL.webglCapability(0x0B71, modes.depth);
+      orvalisGL.webglCapability(0x0B44, modes.cull);
+      GLctx.cullFace(modes.cullFace);
+      GLctx.frontFace(modes.frontFace);
     },
 
     // The swap: the frame drawn is the one to replay.
@@ -400,27 +411,13 @@ mergeInto(LibraryManager.library, {
     orvalisGL.apply([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -ex, -ey, -ez, 1]);
   },
 
-  // GL_TEXTURE_2D is no WebGL capability: it is the emulation's to keep.
-  // The others are noted for the recorded frame.
   glEnable__deps: ['$orvalisGL'],
   glEnable: function(cap) {
-    if (cap == 0x0DE1 /* GL_TEXTURE_2D */) {
-      orvalisGL.texturing = true;
-      return;
-    }
-    GLctx.enable(cap);
-    orvalisGL.caps[cap] = true;
-    orvalisGL.snapshot = null;
+    orvalisGL.capability(cap, true);
   },
   glDisable__deps: ['$orvalisGL'],
   glDisable: function(cap) {
-    if (cap == 0x0DE1) {
-      orvalisGL.texturing = false;
-      return;
-    }
-    GLctx.disable(cap);
-    orvalisGL.caps[cap] = false;
-    orvalisGL.snapshot = null;
+    orvalisGL.capability(cap, false);
   },
   glCullFace__deps: ['$orvalisGL'],
   glCullFace: function(mode) {

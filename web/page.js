@@ -31,8 +31,8 @@ function fault(sentence) {
 }
 
 // Until the first run's first frame the viewer says what is loading and how
-// far it is, in bytes as they arrive: the program's script (there already
-// when this one runs, which imports it), its WebAssembly and the faces. A
+// far it is, in bytes as they arrive: the program's script (counted whole
+// once its import is done), its WebAssembly and the faces. A
 // file a host sends compressed arrives larger than it is stored, so each
 // counts up to its own size.
 const loading = {
