@@ -16,10 +16,12 @@
 // 25 pixels in its direction.
 //
 // The drawing buffer is the canvas's displayed size in device pixels, onto
-// which the GL calls map the program's viewport. The run that owns the
-// module ends the window (end), as does a context the browser takes: every
-// listener, the size's observer and the next animation frame are gone with
-// it, and no callback runs again.
+// which the GL calls map the program's viewport. For the page's drawing
+// order the window shows the last frame's first drawings again, holding the
+// main loop, until a key or the mouse brings the live view back. The run
+// that owns the module ends the window (end), as does a context the browser
+// takes: every listener, the size's observer and the next animation frame
+// are gone with it, and no callback runs again.
 mergeInto(LibraryManager.library, {
   $orvalisGlut__deps: ['$GL', '$orvalisGL'],
   // What the run calls, by names that survive the toolchain's minifier.
