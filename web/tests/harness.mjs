@@ -201,8 +201,22 @@ export async function openPage(browser, origin, { device = { viewport: { width: 
     outside,
     stdout: () => page.locator('#stdout').textContent(),
     stderr: () => page.locator('#stderr').textContent(),
+    // A start that does not get there says how far it got: the loading
+    // indication, a sentence in place of the viewer, what was printed and
+    // what the console said.
     async waitForHelp(help) {
-      await page.waitForFunction((h) => document.getElementById('stdout').textContent.endsWith(h), help);
+      try {
+        await page.waitForFunction((h) => document.getElementById('stdout').textContent.endsWith(h), help);
+      } catch (error) {
+        const state = await page.evaluate(() => ({
+          loading: document.getElementById('loading').hidden ? null : document.getElementById('loading-text').textContent,
+          fault: document.getElementById('fault').textContent,
+          stdout: document.getElementById('stdout').textContent,
+          stderr: document.getElementById('stderr').textContent,
+        })).catch(() => null);
+        error.message += `\npage: ${JSON.stringify(state)}\nconsole: ${JSON.stringify(problems)}`;
+        throw error;
+      }
     },
     // Makes the program start afresh on these files, through the file chooser.
     async choose(files) {
