@@ -277,13 +277,12 @@ mergeInto(LibraryManager.library, {
       var frame = orvalisGL.lastFrame;
       if (!frame)
         return null;
-      var passes = [], pass = -1, key = null;
+      var pass = -1, key = null;
       var steps = frame.draws.map(function(drawing) {
         var m = drawing.matrix, v = drawing.vertices, n = drawing.count, modes = drawing.modes;
         var culling = modes.cull ? modes.cullFace : 0;
         if (culling !== key) {
           key = culling;
-          passes.push(culling);
           ++pass;
         }
         var corner = function(i) { return [v[i * 5], v[i * 5 + 1], v[i * 5 + 2]]; };
@@ -331,7 +330,7 @@ mergeInto(LibraryManager.library, {
                     (culling == 0x0405 /* GL_BACK */ && !front),
         };
       });
-      return { 'passes': passes.length, 'steps': steps };
+      return { 'passes': pass + 1, 'steps': steps };
     },
   },
 
