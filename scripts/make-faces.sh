@@ -2,6 +2,7 @@
 # Makes the viewer's six face images from your own pictures:
 #
 #   bash scripts/make-faces.sh DIR PICTURE...
+#   orvalis-make-faces DIR PICTURE...          as installed with the viewer
 #
 # One to six pictures, in any format ImageMagick reads; with fewer than six
 # they are used again in turn, so that DIR always gets face1.tga ... face6.tga.
@@ -14,13 +15,24 @@
 # Then: bash scripts/run-demo.sh DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/common.sh"
-. "$here/../tools/picture-face.env"
+# In the project its files are where they are kept; installed, the install
+# writes into the line below where it put them, relative to this script.
+installed_files=@ORVALIS_FACE_MAKER_FILES@
+if [ -f "$here/common.sh" ]; then
+  common=$here/common.sh settings=$here/../tools/picture-face.env texts=$here/../viewer/text/ViewerText.h
+  command="bash scripts/make-faces.sh"
+else
+  files=$here/$installed_files
+  common=$files/common.sh settings=$files/picture-face.env texts=$files/ViewerText.h
+  command=${0##*/}
+fi
+. "$common"
+. "$settings"
 # face1.tga ... face6.tga, as the viewer names them.
-face_format=$(sed -n 's/.*kFaceFileFormat\[\] = "\(.*\)";.*/\1/p' "$here/../viewer/text/ViewerText.h")
+face_format=$(sed -n 's/.*kFaceFileFormat\[\] = "\(.*\)";.*/\1/p' "$texts")
 
 if [ $# -lt 2 ] || [ $# -gt 7 ] || [ "${1#-}" != "$1" ]; then
-  usage "bash scripts/make-faces.sh DIR PICTURE... (one to six pictures)"
+  usage "$command DIR PICTURE... (one to six pictures)"
 fi
 dir=$1
 shift

@@ -56,4 +56,62 @@ TEST(FaceReasons, FileThatMayNotBeRead) {
     EXPECT_NE(child.output.find("chmod a+r " + path), std::string::npos) << child.output;
 }
 
+// A side that is no power of two gets the nearest from 1 to 512, the smaller
+// where two are as near (3 between 2 and 4, 384 between 256 and 512), and
+// 512 for any side past it; the line gives width before height.
+TEST(FaceReasons, NearestWorkingSize) {
+    const struct {
+        int width, height;
+        const char* nearest;
+    } cases[] = {
+        {3, 5, "2 x 4"},       {6, 7, "4 x 8"},         {48, 49, "32 x 64"},    {384, 385, "256 x 512"},
+        {383, 300, "256 x 256"}, {0, 2, "1 x 2"},       {767, 1000, "512 x 512"}, {65535, 1, "512 x 1"},
+        {96, 97, "64 x 128"},  {191, 192, "128 x 128"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = writeScratch("sized.tga", tgaFile(tgaHeader(3, c.width, c.height, 8),
+                                                                  Bytes(static_cast<std::size_t>(c.width) * c.height)));
+        TgaTexture loader;
+        ASSERT_EQ(loader.load(path.c_str()), 1);
+        const std::string n = c.nearest;
+        const std::string resize = n.substr(0, n.find(' ')) + "x" + n.substr(n.rfind(' ') + 1);
+        EXPECT_EQ(refusalReason("face4.tga", loader, TGA_ERROR_NOT_POWER_OF_TWO),
+                  "face4.tga: is " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                      " pixels; each side must be a power of two from 1 to 512 (the nearest is " + n +
+                      "): resize it, e.g. ImageMagick -resize " + resize + "!");
+    }
+}
+
+// The face maker a reason names: the one installed beside the viewer, by
+// its name where the search path holds exactly the viewer's folder, else by
+// its path; a viewer without one beside it (the build's) names the script.
+TEST(FaceReasons, FaceMakerNamedAsItCanBeRun) {
+    const std::string bin = scratchSubdir("with-maker");
+    const std::string maker = bin + "/orvalis-make-faces";
+    ASSERT_TRUE(writeFile(maker, Bytes{'#', '!'}));
+    ASSERT_EQ(chmod(maker.c_str(), 0755), 0);
+    const std::string bare = scratchSubdir("without-maker");
+    const std::string script = "bash scripts/make-faces.sh";
+    const struct {
+        std::string dir;
+        std::string path;
+        std::string want;
+    } cases[] = {
+        {bin, "/usr/bin:" + bin + ":/bin", "orvalis-make-faces"},
+        {bin, bin, "orvalis-make-faces"},
+        {bin, "/usr/bin:/bin", maker},
+        {bin, "", maker},
+        {bin, bin + "x:/bin", maker},
+        {bin, bin.substr(0, bin.size() - 1) + ":/bin", maker},
+        {bare, "/usr/bin:" + bare, script},
+        {"", "/usr/bin", script},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(faceMakerCommand(c.dir, c.path.c_str()), c.want) << c.dir << " on " << c.path;
+    EXPECT_EQ(faceMakerCommand(bin, nullptr), maker);
+    // One that cannot be run is no command.
+    ASSERT_EQ(chmod(maker.c_str(), 0644), 0);
+    EXPECT_EQ(faceMakerCommand(bin, bin.c_str()), script);
+}
+
 } // namespace

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -135,6 +136,58 @@ TEST(MakeFaces, AFileThatIsNoPictureStopsItBeforeAnythingIsWritten) {
         struct stat st;
         EXPECT_NE(stat(faces.c_str(), &st), 0) << "the faces folder was made for " << c.file;
     }
+}
+
+// The opacity a person gives in the environment, at its two ends (1 keeps a
+// picture's own alpha whole, 0 hides it all); the first frame of an
+// animation; and six pictures, the most it takes, each on its own face,
+// with a seventh refused by its usage line before anything is written.
+TEST(MakeFaces, OpacityFramesAndCountAtTheirEdges) {
+    const std::string dir = scratchSubdir("edges");
+    const std::string animation = dir + "/-two-frames.gif";
+    // A red frame, then a blue one.
+    ASSERT_EQ(runCommand({"convert", "-size", "8x8", "xc:rgb(255,0,0)", "xc:rgb(0,0,255)", animation}), 0);
+    const struct {
+        const char* opacity;
+        std::string pixel;
+    } opacities[] = {{"1", std::string("\0\0\xff\xff", 4)}, {"0", std::string("\0\0\xff\0", 4)}};
+    for (const auto& o : opacities) {
+        const std::string faces = dir + "/opacity-" + o.opacity;
+        // Named as it is in its folder, so that the name starts with the dash.
+        ASSERT_EQ(runCommand({"env", "-C", dir, std::string("ORVALIS_FACE_OPACITY=") + o.opacity, "bash",
+                              ORVALIS_MAKE_FACES, faces, "-two-frames.gif"}),
+                  0);
+        for (int face = 1; face <= 6; ++face)
+            EXPECT_EQ(pixel(contents(faces + "/face" + std::to_string(face) + ".tga"), 128, 128), o.pixel)
+                << "opacity " << o.opacity << ", face " << face;
+    }
+
+    // Six colours, and the blue each face should get, in B, G, R, A order.
+    std::vector<std::string> args = {"env", "ORVALIS_FACE_OPACITY=1", "bash", ORVALIS_MAKE_FACES, dir + "/six"};
+    for (int n = 1; n <= 6; ++n) {
+        const std::string picture = dir + "/colour" + std::to_string(n) + ".png";
+        ASSERT_EQ(runCommand({"convert", "-size", "4x4", "xc:rgb(0,0," + std::to_string(n * 40) + ")", picture}), 0);
+        args.push_back(picture);
+    }
+    ASSERT_EQ(runCommand(args), 0);
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_EQ(pixel(contents(dir + "/six/face" + std::to_string(n) + ".tga"), 3, 3),
+                  std::string(1, static_cast<char>(n * 40)) + std::string("\0\0\xff", 3))
+            << "face " << n;
+
+    args[4] = dir + "/seven";
+    args.push_back(args.back());
+    const ChildResult r = runInChild([&] {
+        std::string command;
+        for (std::size_t i = 2; i < args.size(); ++i)
+            command += "'" + args[i] + "' ";
+        const int status = std::system((command + "2>&1").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.output, "usage: bash scripts/make-faces.sh DIR PICTURE... (one to six pictures)\n");
+    struct stat st;
+    EXPECT_NE(stat((dir + "/seven").c_str(), &st), 0);
 }
 
 } // namespace

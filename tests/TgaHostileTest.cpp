@@ -139,6 +139,34 @@ TEST(TgaHostile, HugeHeaderAsksForNoMemory) {
     EXPECT_LE(largestRequest, 1u << 20) << "the loader asked for " << largestRequest << " bytes";
 }
 
+// At the bound and just past it: a short file whose header asks for exactly
+// 1 MiB (512 x 512 at 32 bits, the largest texture) may have it asked for, as
+// the read decides; one that asks for a pixel more (513 x 512 at 32 bits, or
+// 1 MiB + 1 byte at 8 bits: 1048577 x 1) is measured against the file and
+// asks for nothing. Either way the load fails.
+TEST(TgaHostile, ShortFileCostsAtMostTheLargestTexture) {
+    const struct {
+        int width, height, depth;
+        std::size_t asked;
+    } cases[] = {
+        {512, 512, 32, 1u << 20},
+        {513, 512, 32, 0},
+        {1024, 1024, 8, 1u << 20},
+        {1025, 1024, 8, 0},
+        {1024, 341, 24, 1024u * 341 * 3},
+        {1024, 342, 24, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string path =
+            writeScratch("short.tga", tgaFile(tgaHeader(c.depth == 8 ? 3 : 2, c.width, c.height, c.depth), Bytes(4, 0)));
+        TgaTexture t;
+        largestRequest = 0;
+        EXPECT_EQ(t.load(path.c_str()), 0) << c.width << " x " << c.height << " at " << c.depth;
+        EXPECT_EQ(t.status, TGA_ERROR_PIXELS);
+        EXPECT_EQ(largestRequest, c.asked) << c.width << " x " << c.height << " at " << c.depth;
+    }
+}
+
 // A real 64 MiB image in a process allowed only 16 MiB more address space:
 // the allocation fails, and that is a 1004, not an exception or an abort.
 TEST(TgaHostile, NoMemoryForThePixelsIs1004) {

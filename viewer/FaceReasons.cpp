@@ -2,6 +2,7 @@
 
 #include "TgaFormat.h"
 #include "TgaTexture.h"
+#include "ViewerText.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -11,6 +12,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -140,7 +142,37 @@ std::string wrongSize(const char* fileName, const TgaTexture& loader) {
                   fileName, loader.width, loader.height, TGA_MAX_SIDE, w, h, w, h);
 }
 
+// The face maker as a person types it where this viewer runs from, so that
+// the advice works as printed.
+std::string faceMaker() {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return faceMakerCommand("", std::getenv("PATH"));
+    exe[n] = '\0';
+    const char* slash = std::strrchr(exe, '/');
+    const std::size_t dirLength = slash != nullptr ? static_cast<std::size_t>(slash - exe) : 0;
+    return faceMakerCommand(std::string(exe, dirLength), std::getenv("PATH"));
+}
+
 } // namespace
+
+std::string faceMakerCommand(const std::string& viewerDir, const char* path) {
+    const std::string installed = viewerDir + "/" + kInstalledFaceMaker;
+    if (viewerDir.empty() || access(installed.c_str(), X_OK) != 0)
+        return "bash scripts/make-faces.sh";
+    // By its name alone where the shell finds it there.
+    for (const char* dir = path != nullptr ? path : ""; *dir != '\0';) {
+        const char* end = std::strchr(dir, ':');
+        const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - dir) : std::strlen(dir);
+        if (viewerDir.compare(0, std::string::npos, dir, length) == 0)
+            return kInstalledFaceMaker;
+        dir += length;
+        if (*dir == ':')
+            ++dir;
+    }
+    return installed;
+}
 
 std::string refusalReason(const char* fileName, const TgaTexture& loader, int result) {
     if (result == TGA_ERROR_NOT_POWER_OF_TWO)
@@ -152,8 +184,8 @@ std::string refusalReason(const char* fileName, const TgaTexture& loader, int re
     case TGA_ERROR_TYPE:
         if (const char* kind = pictureKind(r.header, r.headerBytes))
             return format("%s: is %s, not a TGA image, and the viewer reads only uncompressed TGA; make faces of it "
-                          "with: bash scripts/make-faces.sh DIR %s (it writes face1.tga to face6.tga into DIR)",
-                          fileName, kind, fileName);
+                          "with: %s DIR %s (it writes face1.tga to face6.tga into DIR)",
+                          fileName, kind, faceMaker().c_str(), fileName);
         return wrongType(fileName, decodeTgaHeader(r.header));
     case TGA_ERROR_DEPTH:
         return format("%s: has %d bits per pixel; the viewer reads 8, 24 or 32: %s", fileName, loader.bitsPerPixel,
@@ -169,6 +201,6 @@ std::string orientationWarning(const char* fileName, const TgaTexture& loader) {
         return {};
     return format("%s: warning: stored top row first (its header says so), and the viewer draws rows in file "
                   "order, so it stands upside down; store it bottom row first (ImageMagick: convert %s -flip "
-                  "-orient BottomLeft -compress None %s; or bash scripts/make-faces.sh)",
-                  fileName, fileName, fileName);
+                  "-orient BottomLeft -compress None %s; or %s)",
+                  fileName, fileName, fileName, faceMaker().c_str());
 }

@@ -16,3 +16,10 @@ std::string refusalReason(const char* fileName, const TgaTexture& loader, int re
 // For a face that loaded: a warning if its header says the top row is stored
 // first (the rows are drawn in file order), else empty.
 std::string orientationWarning(const char* fileName, const TgaTexture& loader);
+
+// The command that makes faces of pictures, as the reasons name it for a
+// viewer in `viewerDir` with the shell's search path `path` (may be null):
+// the installed face maker beside an installed viewer, by its name alone
+// where `path` holds that folder; else the project's script, run from the
+// project's folder.
+std::string faceMakerCommand(const std::string& viewerDir, const char* path);

@@ -180,7 +180,7 @@ def main(source, site, faces_dir, readme_path, viewer_text_path, viewer_h_path, 
     }
     write(f"{site}/page.js", without_comments(read(f"{source}/page.js"))
           .replace("@PROGRAM_JS@", program_js)
-          .replace("@SITE@", json.dumps(config, separators=(",", ":"))))
+          .replace("'@SITE@'", json.dumps(config, separators=(",", ":"))))
     if minifier:
         minify(minifier, f"{site}/page.js")
     file_fault = ("This page was opened from a file, and browsers run its program only from a web server: the "

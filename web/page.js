@@ -7,7 +7,8 @@
 // they name, shows what the program prints and says how it ended, or why it
 // cannot run here.
 
-const site = @SITE@;
+// The site's facts, written in by the page's build in place of the string.
+const site = '@SITE@';
 
 const faceNames = Object.keys(site.faces);
 

@@ -15,6 +15,9 @@ inline constexpr unsigned int kDisplayMode = 0x0000 | 0x0002 | 0x0010;
 // face1.tga ... face6.tga, looked up in the working directory.
 inline constexpr char kFaceFileFormat[] = "face%d.tga";
 
+// The name scripts/make-faces.sh is installed under, beside the viewer.
+inline constexpr char kInstalledFaceMaker[] = "orvalis-make-faces";
+
 // One line on standard output for each face image that failed to load.
 inline constexpr char kLoadFailureFormat[] = "Could not load %s!!\n";
 

@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Plants machine-made faults in the given source files, one at a time, in a
+# scratch copy of the work tree (never in the tree itself), runs the fastest
+# test stage that covers each file, and prints each fault that no test
+# caught, as FILE:LINE:COLUMN with the line before and after:
+#
+#   bash scripts/mutants.sh [--budget SECONDS] [--sample N] [--seed N] [--scratch DIR] FILE...
+#
+# C++, shell and Python files get the faults of scripts/mutants.py and the
+# native suite (CTest, on a virtual display); web/ProgramState.cpp and
+# web/make_page.py the same faults and the browser stage. The page's
+# JavaScript (web/*.js) gets Stryker's faults, pinned in web/package.json,
+# and the browser stage in Chromium; there a fault that the web build refuses
+# counts as caught.
+#
+# --budget (300) bounds the time spent on each file, --sample (all for C++,
+# shell and Python; 12 lines for JavaScript) how many faults, or lines of a
+# script, are drawn at random for it; --seed (1) picks the draw. A fault that
+# does not build is skipped. The work tree's files are copied as they are,
+# uncommitted changes included, into a fresh folder that goes at the end, or
+# into --scratch DIR, which stays, so that the next run there builds only
+# what changed; its report.jsonl has every fault's outcome, a line of JSON
+# each. Installs what it needs, as the test command
+# does. Not part of the test command: a run over every file takes hours.
+#
+# Within the run itself, the web stage runs as
+#   bash scripts/mutants.sh --web-stage FILE...
+# in the copy's web/ folder, for each fault Stryker switches on.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+
+usage="bash scripts/mutants.sh [--budget SECONDS] [--sample N] [--seed N] [--scratch DIR] FILE..."
+budget=300
+sample=
+scratch=
+seed=1
+files=()
+web_stage=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --budget | --sample | --seed | --scratch)
+      [ $# -ge 2 ] || usage "$usage"
+      declare "${1#--}=$2"
+      shift 2
+      ;;
+    --web-stage) web_stage=1; shift ;;
+    -*) usage "$usage" ;;
+    *) files+=("$1"); shift ;;
+  esac
+done
+[ ${#files[@]} -gt 0 ] || usage "$usage"
+
+# The browser stage without the Firefox and WebKit run of its main path, which
+# Chromium's tests cover and which takes as long as all of them.
+browser_tests() {
+  (cd web && env ORVALIS_WEB_SITE="$(web_site)" ORVALIS_WEB_FIXTURES="$PWD/../build/tests/web-fixtures" \
+    node --test --test-timeout=120000 $(ls tests/*.test.mjs | grep -v engines))
+}
+
+if [ "$web_stage" -eq 1 ]; then
+  # Here, in the copy, each script Stryker mutates holds every one of its
+  # faults, each behind a test of which one is switched on. The fault of this
+  # run is written into the script's first line, so that the page and the
+  # build (which runs the GL and GLUT calls' file as it links) see the same;
+  # those two files' own lines go into the program, but not their top, so the
+  # switch's helpers go in before the program's own code.
+  cd ..
+  stash=build-web/mutant-scripts
+  mkdir -p "$stash"
+  active=${__STRYKER_ACTIVE_MUTANT__:+\"$__STRYKER_ACTIVE_MUTANT__\"}
+  switch="globalThis.__stryker__ = {activeMutant: ${active:-undefined}};"
+  echo "$switch" >"$stash/pre.js.new"
+  for file in "${files[@]}"; do
+    [ -e "$stash/${file##*/}" ] || cp "$file" "$stash/${file##*/}"
+    { echo "$switch"; cat "$stash/${file##*/}"; } >"$file"
+    case $file in
+      web/fixed_function.js | web/glut.js)
+        sed -n '/^function stryNS_9fa48/,/^function stryMutAct_9fa48/p' "$stash/${file##*/}" >>"$stash/pre.js.new"
+        sed -n '/^function stryMutAct_9fa48/,/^}/p' "$stash/${file##*/}" | sed 1d >>"$stash/pre.js.new"
+        ;;
+    esac
+  done
+  mv "$stash/pre.js.new" "$stash/pre.js"
+  cmake --build "$web_build" -j"$(nproc)" >/dev/null 2>&1 || exit 1
+  browser_tests >/dev/null 2>&1
+  exit
+fi
+
+kinds=" "
+for file in "${files[@]}"; do
+  [ -f "$file" ] || { echo "mutants: $file is not a file" >&2; exit 1; }
+  case $file in
+    web/*.js) kinds+="script " ;;
+    web/*) kinds+="web " ;;
+    *.cpp | *.h | *.sh | *.py) kinds+="native " ;;
+    *) echo "mutants: $file is not a C++, shell, Python or JavaScript file" >&2; exit 1 ;;
+  esac
+done
+ensure_packages "${build_packages[@]}" "${display_packages[@]}" "${shot_packages[@]}" "${test_packages[@]}"
+case $kinds in
+  *script* | *web*)
+    ensure_packages "${web_packages[@]}" "${browser_packages[@]}"
+    [ -x web/node_modules/.bin/stryker ] || (cd web && npm ci --no-audit --no-fund --loglevel=error)
+    ;;
+esac
+
+if [ -n "$scratch" ]; then
+  mkdir -p "$scratch"
+  scratch=$(cd "$scratch" && pwd)
+else
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvalis-mutants.XXXXXX")
+  trap 'rm -rf "$scratch"' EXIT
+fi
+tree=$scratch/tree
+mkdir -p "$tree"
+git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$tree"
+report=$scratch/report.jsonl
+jobs=$(nproc)
+
+echo "== The copy's native build and suite, in $tree"
+cmake -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_WERROR=ON -DORVALIS_TESTS=ON \
+  >/dev/null
+cmake --build "$tree/build" -j"$jobs" >/dev/null
+# The soak's storm of input is cut short: it is there for crashes, which a
+# short storm finds as well.
+native_tests="env ORVALIS_SOAK_SECONDS=5 ctest --test-dir build -j$jobs --stop-on-failure --timeout 120"
+if ! xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
+  bash -c "cd '$tree' && $native_tests" >"$scratch/native.log" 2>&1; then
+  tail -n 30 "$scratch/native.log"
+  echo "mutants: the suite fails on the copy before any fault is planted" >&2
+  exit 1
+fi
+
+case $kinds in
+  *script* | *web*)
+    echo "== The copy's web build, not minified"
+    (cd "$tree" && emcmake cmake -S . -B "$web_build" -DCMAKE_BUILD_TYPE=Release -DORVALIS_WEB_MINIFY=OFF \
+      "-DCMAKE_EXE_LINKER_FLAGS=--pre-js $tree/$web_build/mutant-scripts/pre.js" >/dev/null)
+    mkdir -p "$tree/$web_build/mutant-scripts"
+    : >"$tree/$web_build/mutant-scripts/pre.js"
+    cmake --build "$tree/$web_build" -j"$jobs" >/dev/null
+    ln -sfn "$PWD/web/node_modules" "$tree/web/node_modules"
+    ;;
+esac
+
+on_display() { xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$@"; }
+export -f browser_tests web_site cmake_cache_value
+export web_build
+
+status=0
+for file in "${files[@]}"; do
+  echo "== $file"
+  case $file in
+    web/*.js)
+      lines=$(python3 scripts/mutants.py --lines "$file" "${sample:-12}" "$seed")
+      start=$SECONDS
+      (cd "$tree/web" && ORVALIS_MUTANTS_REPORT_FILE=$report ORVALIS_MUTANTS_SOURCE=$PWD \
+        ORVALIS_MUTANTS_STAGE="bash ../scripts/mutants.sh --web-stage $file" \
+        on_display timeout --kill-after=30 "$budget" node_modules/.bin/stryker run --mutate "$lines") \
+        >"$scratch/stryker.log" 2>&1 ||
+        { tail -n 15 "$scratch/stryker.log"; echo "$file: Stryker stopped (the budget is $budget s)"; }
+      grep -A2 ': survived: ' "$scratch/stryker.log" || true
+      python3 scripts/mutants.py --tally "$report" "$file" $((SECONDS - start))
+      cp "$file" "$tree/$file"
+      rm -rf "$tree/$web_build/mutant-scripts/${file##*/}" "$tree/web/.stryker-tmp"
+      : >"$tree/$web_build/mutant-scripts/pre.js"
+      cmake --build "$tree/$web_build" -j"$jobs" >/dev/null
+      ;;
+    web/*)
+      on_display python3 scripts/mutants.py "$tree" "$file" --budget "$budget" ${sample:+--sample "$sample"} \
+        --seed "$seed" --report "$report" --build "cmake --build $web_build -j$jobs" \
+        --test "bash -c browser_tests" || status=1
+      ;;
+    *)
+      on_display python3 scripts/mutants.py "$tree" "$file" --budget "$budget" ${sample:+--sample "$sample"} \
+        --seed "$seed" --report "$report" --build "cmake --build build -j$jobs" --test "$native_tests" ||
+        status=1
+      ;;
+  esac
+done
+exit $status
