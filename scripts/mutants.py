@@ -9,7 +9,10 @@ relational or arithmetic operator turned into its neighbour, a number one off,
 a statement or call dropped, two neighbouring arguments of a call swapped. A
 fault that does not build is skipped; one whose tests still pass is printed as
 FILE:LINE:COLUMN with the line before and after, the way a compiler points at
-a line. scripts/mutants.sh makes the copy and the commands.
+a line. scripts/mutants.sh makes the copy and the commands, and also asks
+
+    mutants.py --lines SCRIPT COUNT SEED    COUNT lines of a script, for Stryker
+    mutants.py --tally REPORT FILE SECONDS  the summary line of FILE's outcomes
 """
 import argparse
 import json

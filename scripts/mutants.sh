@@ -52,10 +52,31 @@ done
 [ ${#files[@]} -gt 0 ] || usage "$usage"
 
 # The browser stage without the Firefox and WebKit run of its main path, which
-# Chromium's tests cover and which takes as long as all of them.
+# Chromium's tests cover and which takes as long as all of them. It stops at
+# the first test that fails: that is the fault caught, and the rest would
+# only take longer.
 browser_tests() {
-  (cd web && env ORVALIS_WEB_SITE="$(web_site)" ORVALIS_WEB_FIXTURES="$PWD/../build/tests/web-fixtures" \
-    node --test --test-timeout=120000 $(ls tests/*.test.mjs | grep -v engines))
+  local site log pid
+  site=$(web_site)
+  log=$(mktemp)
+  (cd web && exec setsid env ORVALIS_WEB_SITE="$site" ORVALIS_WEB_FIXTURES="$PWD/../build/tests/web-fixtures" \
+    node --test $(ls tests/*.test.mjs | grep -v engines)) >"$log" 2>&1 &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    if grep -q '^not ok' "$log"; then
+      kill -- -"$pid" 2>/dev/null
+      wait "$pid"
+      rm -f "$log"
+      return 1
+    fi
+    sleep 1
+  done
+  wait "$pid"
+  local status=$?
+  # Passed only with every test run and none failed or cancelled.
+  grep -q '^# fail 0$' "$log" && grep -q '^# cancelled 0$' "$log" || status=1
+  rm -f "$log"
+  return $status
 }
 
 if [ "$web_stage" -eq 1 ]; then
@@ -65,7 +86,6 @@ if [ "$web_stage" -eq 1 ]; then
   # build (which runs the GL and GLUT calls' file as it links) see the same;
   # those two files' own lines go into the program, but not their top, so the
   # switch's helpers go in before the program's own code.
-  cd ..
   stash=build-web/mutant-scripts
   mkdir -p "$stash"
   active=${__STRYKER_ACTIVE_MUTANT__:+\"$__STRYKER_ACTIVE_MUTANT__\"}

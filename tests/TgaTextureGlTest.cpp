@@ -214,3 +214,36 @@ TEST_F(TgaTextureGl, FourArgumentConstructorCreates) {
 }
 
 } // namespace
+
+// A forced format reads its own number of bytes a pixel, whatever the image
+// has: the upload goes ahead where the buffer holds them all (as many a pixel
+// or fewer) and is refused where one more a pixel would read past it.
+TEST_F(TgaTextureGl, ForcedFormatsReadTheirOwnSizeAPixel) {
+    const struct {
+        GLenum format;
+        int bytes;
+    } formats[] = {{GL_ALPHA, 1}, {GL_LUMINANCE, 1}, {GL_RED, 1},  {GL_GREEN, 1},
+                   {GL_BLUE, 1},  {GL_LUMINANCE_ALPHA, 2}, {GL_RGB, 3}, {GL_RGBA, 4}};
+    for (const int depth : {8, 24, 32}) {
+        const std::string path = writeScratch("forced.tga", tgaCounting(4, 2, depth));
+        for (const auto& f : formats) {
+            TgaTexture t;
+            const int want = f.bytes <= depth / 8 ? 1 : TGA_ERROR_PIXELS;
+            EXPECT_EQ(t.loadAndCreate(path.c_str(), t.genTextureName(), 0, f.format), want)
+                << "format 0x" << std::hex << f.format << std::dec << " on " << depth << " bits";
+        }
+    }
+}
+
+// One name a call: the driver hands out the next one each time, and none is
+// taken and left unused.
+TEST_F(TgaTextureGl, EachNameIsTheNextOne) {
+    TgaTexture t;
+    const GLuint first = t.genTextureName();
+    const GLuint second = t.genTextureName();
+    GLuint third = 0;
+    glGenTextures(1, &third);
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(third, second + 1);
+}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run-demo.sh's screenshot names and its reading of the viewer's exit status,
 # that status taken from the real viewer quit with a key in a real window:
-#   run_demo_test.sh COMMON_SH VIEWER VIEWER_TEXT_H
+# and the screenshot tool it takes its picture with, on that window:
+#   run_demo_test.sh COMMON_SH VIEWER VIEWER_TEXT_H WINDOW_SHOT
 set -uo pipefail
 . "$1"
 viewer=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
@@ -61,6 +62,13 @@ else
     fail "the viewer's window did not appear"
     kill "$pid" 2>/dev/null
   else
+    # The screenshot tool finds the same window, with its default wait and
+    # with one given, and saves it whole.
+    id=$("$4" --id)
+    [ "$id" = "$window" ] || fail "window-shot --id gave '$id', want $window"
+    "$4" "$scratch/shot.png" 5 || fail "window-shot FILE 5 failed"
+    size=$(identify -format '%w x %h' "$scratch/shot.png" 2>/dev/null)
+    [ "$size" = "640 x 640" ] || fail "the screenshot is '$size', want 640 x 640"
     xdotool windowfocus --sync "$window" key --clearmodifiers q
   fi
   wait "$pid"
@@ -69,6 +77,43 @@ else
   message=$(viewer_exit_status "$status" "$scratch/stderr" 2>&1) || fail "the quit viewer's status read as a failure"
   [ "$message" = "The viewer was ended by the user (a quit key)." ] || fail "the quit viewer said '$message'"
 fi
+
+# The toolkit is handed the program's name alone: its own messages name the
+# program, and an option it would take (-display) stays the program's, which
+# reads none.
+said=$(env -u DISPLAY "$viewer" 2>&1 >/dev/null)
+status=$?
+[ "$status" -eq 1 ] || fail "the viewer without a display gave status $status, want 1"
+case $said in
+  "freeglut ($viewer): failed to open display ''"*) ;;
+  *) fail "the viewer without a display said '$said'" ;;
+esac
+if [ -n "${DISPLAY:-}" ]; then
+  (cd "$scratch" && exec "$viewer" -display :97 >/dev/null 2>"$scratch/stderr") &
+  pid=$!
+  window=$(timeout 20 xdotool search --sync --name "^$title\$" 2>/dev/null | head -n 1)
+  if [ -z "$window" ]; then
+    fail "with -display :97 on its command line the viewer's window did not appear: $(cat "$scratch/stderr")"
+    kill "$pid" 2>/dev/null
+  else
+    xdotool windowfocus --sync "$window" key --clearmodifiers q
+  fi
+  wait "$pid"
+fi
+
+# With no window it gives up after the wait it is given, well before its
+# default 10 s, and says so; a wrong count of arguments gets its usage.
+said=$(timeout 6 "$4" --id 1 2>&1)
+status=$?
+[ "$status" -eq 1 ] || fail "window-shot --id 1 with no window gave status $status, want 1"
+[ "$said" = "window-shot: no window named \"$title\"" ] || fail "window-shot with no window said '$said'"
+for args in "" "a b c"; do
+  # shellcheck disable=SC2086
+  said=$("$4" $args 2>&1)
+  status=$?
+  [ "$status" -eq 2 ] && [ "$said" = "usage: window-shot FILE.png|--id [TIMEOUT-SECONDS]" ] ||
+    fail "window-shot with '$args' gave $status and '$said'"
+done
 
 [ "$failures" -eq 0 ] && echo "run-demo names and status: all passed"
 exit "$failures"

@@ -23,12 +23,12 @@ class OrvalisReporter {
     const file = path.join('web', path.relative(process.cwd(), result.fileName));
     const source = readFileSync(path.join(process.env.ORVALIS_MUTANTS_SOURCE, file), 'utf8').split('\n');
     const { start, end } = result.location;
-    // Stryker counts lines from 1 here and columns from 0.
+    // Stryker counts lines and columns from 1 here, the end's column just past the fault.
     const first = source[start.line - 1];
     const last = source[end.line - 1];
     const before = start.line === end.line ? first : `${first.trim()} ... ${last.trim()}`;
-    const after = first.slice(0, start.column) + result.replacement + last.slice(end.column);
-    const entry = { file, line: start.line, col: start.column + 1, old: before, new: after,
+    const after = first.slice(0, start.column - 1) + result.replacement + last.slice(end.column - 1);
+    const entry = { file, line: start.line, col: start.column, old: before, new: after,
       what: result.mutatorName, result: outcome };
     if (process.env.ORVALIS_MUTANTS_REPORT_FILE) {
       appendFileSync(process.env.ORVALIS_MUTANTS_REPORT_FILE, JSON.stringify(entry) + '\n');

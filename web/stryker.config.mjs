@@ -13,6 +13,8 @@ export default {
   concurrency: 1,
   inPlace: true,
   allowEmpty: true,
+  // The scripts carry no type checks to turn off, and the page's template is no script.
+  disableTypeChecks: false,
   // A stage takes a minute or two; one that takes more than half as long
   // again as the run without faults is taken as hung by its fault.
   timeoutFactor: 1.5,

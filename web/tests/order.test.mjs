@@ -183,3 +183,112 @@ test('Save picture keeps the view as orvalis-demo.png at the drawing buffer\'s s
     assert.ok(near(step(cx, cy), e.backAlone), `the step's centre is ${step(cx, cy)}`);
     assert.ok(near(step(cx + 200, cy), e.black), `(520, 320) is ${step(cx + 200, cy)} before the right face`);
   }));
+
+// Where GL's own definitions put a point of the cube, in the program's
+// pixels: turned `x` then `y` degrees (each arrow key 5), scaled to `half`
+// (2 x 0.75, a zoom key 1.0125 times more or less), then seen from (0, 0, 5)
+// down -z through a 60-degree perspective, or through the orthographic box
+// 3 each way.
+function projected([px, py, pz], { x = 0, y = 0, half = 1.5, orthographic = false }) {
+  const rad = (d) => d * Math.PI / 180;
+  // About y first (the innermost rotation), then about x.
+  let [a, b, c] = [px * half, py * half, pz * half];
+  [a, c] = [a * Math.cos(rad(y)) + c * Math.sin(rad(y)), -a * Math.sin(rad(y)) + c * Math.cos(rad(y))];
+  [b, c] = [b * Math.cos(rad(x)) - c * Math.sin(rad(x)), b * Math.sin(rad(x)) + c * Math.cos(rad(x))];
+  let nx, ny;
+  if (orthographic) {
+    [nx, ny] = [a / 3, b / 3];
+  } else {
+    const f = 1 / Math.tan(rad(30)), depth = 5 - c;
+    [nx, ny] = [f * a / depth, f * b / depth];
+  }
+  return [(nx + 1) * 320, (1 - ny) * 320];
+}
+
+// The program's pixels that differ between two pictures of the viewer.
+function changed(before, after) {
+  const s = after.width / 640;
+  return (x, y) => {
+    const i = (Math.floor(y * s) * after.width + Math.floor(x * s)) * after.channels;
+    return [0, 1, 2].some((c) => Math.abs(after.data[i + c] - before.data[i + c]) > 8);
+  };
+}
+function changedBox(before, after) {
+  const s = after.width / 640, d = changed(before, after);
+  let left = Infinity, right = -Infinity, top = Infinity, bottom = -Infinity;
+  for (let y = 0; y < after.height; ++y)
+    for (let x = 0; x < after.width; ++x)
+      if (d(x / s, y / s)) {
+        left = Math.min(left, x); right = Math.max(right, x + 1);
+        top = Math.min(top, y); bottom = Math.max(bottom, y + 1);
+      }
+  return left > right ? null : [left / s, top / s, right / s, bottom / s];
+}
+
+// The cube's sides as the program draws them: image n on the side square to
+// `axis` at `sign`, corners (in any order) at +-1 on the other two.
+const sides = { front: [2, 1], back: [2, -1], left: [0, -1], right: [0, 1], top: [1, 1], bottom: [1, -1] };
+function cornersOf(side) {
+  const [axis, sign] = sides[side];
+  const [a, b] = [0, 1, 2].filter((k) => k !== axis);
+  return [[-1, -1], [1, -1], [1, 1], [-1, 1]].map(([u, w]) => {
+    const p = [0, 0, 0];
+    p[axis] = sign; p[a] = u; p[b] = w;
+    return p;
+  });
+}
+
+// Each face, as its step adds it, changes exactly the pixels GL's matrices
+// put it on: the box of what changed is its corners' box, and a point just
+// inside each corner changed (to 4 pixels: an acute corner's last sliver
+// covers no pixel's centre); a culled step changes nothing. The turns, the
+// zoom, the perspective, the camera and the orthographic box each move them.
+const placements = [
+  ['turned 30 degrees right and 20 down, in perspective',
+    [...Array(6).fill('ArrowRight'), ...Array(4).fill('ArrowDown')], { x: 20, y: 30 }],
+  ['turned 25 degrees left and 15 up, zoomed in 8 times, orthographic',
+    ['p', ...Array(5).fill('ArrowLeft'), ...Array(3).fill('ArrowUp'), ...Array(8).fill('z')],
+    { x: -15, y: -25, half: 1.5 * 1.0125 ** 8, orthographic: true }],
+  ['as it starts, zoomed out 10 times', Array(10).fill('x'), { half: 1.5 / 1.0125 ** 10 }],
+];
+for (const [name, keys, view] of placements) {
+  test(`each face of the drawing order lies where GL's matrices put it, ${name}`, () =>
+    withTestFaces(shared, { device: laptop }, async (v) => {
+      for (const key of keys)
+        await v.page.keyboard.press(key);
+      await enterOrder(v);
+      let before = null;
+      for (let step = 1; step <= 12; ++step) {
+        await goTo(v, step);
+        const now = await v.picture();
+        // Before the first step, the cleared frame: black.
+        before ??= { ...now, data: Buffer.alloc(now.data.length) };
+        const words = await v.page.locator('#order-step').textContent();
+        const side = words.match(/the (\w+) side/)[1];
+        {
+          const box = changedBox(before, now);
+          if (/culled/.test(words)) {
+            assert.equal(box, null, `${name}, step ${step} (${side}, culled) changed the picture`);
+          } else {
+            const corners = cornersOf(side).map((p) => projected(p, view));
+            // The viewer shows what lies inside its 640 pixels.
+            const clip = (t) => Math.min(Math.max(t, 0), 640);
+            const want = [Math.min(...corners.map((c) => c[0])), Math.min(...corners.map((c) => c[1])),
+              Math.max(...corners.map((c) => c[0])), Math.max(...corners.map((c) => c[1]))].map(clip);
+            assert.ok(box && box.every((g, i) => Math.abs(g - want[i]) <= 4),
+              `${name}, step ${step} (${side}) changed ${box?.map(Math.round)}, want ${want.map(Math.round)}`);
+            const centre = [0, 1].map((k) => corners.reduce((t, c) => t + c[k], 0) / 4);
+            for (const c of corners) {
+              const length = Math.hypot(centre[0] - c[0], centre[1] - c[1]);
+              const [x, y] = [0, 1].map((k) => c[k] + (centre[k] - c[k]) * 6 / length);
+              if (x !== clip(x) || y !== clip(y))
+                continue;
+              assert.ok(changed(before, now)(x, y),
+                `${name}, step ${step} (${side}): (${Math.round(x)}, ${Math.round(y)}), inside a corner, did not change`);
+            }
+          }
+        }
+        before = now;
+      }
+    }));
+}
