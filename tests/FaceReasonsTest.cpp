@@ -56,6 +56,41 @@ TEST(FaceReasons, FileThatMayNotBeRead) {
     EXPECT_NE(child.output.find("chmod a+r " + path), std::string::npos) << child.output;
 }
 
+// Whole lines for the causes whose numbers come from the header, each with
+// numbers that differ, so that none can stand in another's place: the three
+// run-length types, the colour-mapped ones by type and by map, and files cut
+// short at each depth, an image ID counted in what the header promises.
+TEST(FaceReasons, NumbersFromTheHeaderInTheirPlaces) {
+    const std::string rle = ", which the viewer does not read; save it uncompressed (ImageMagick: -compress None; "
+                            "GIMP: untick \"RLE compression\")";
+    const std::string mapped = ", which the viewer does not read; save it as true colour (ImageMagick: -type "
+                               "TrueColorAlpha; GIMP: Image > Mode > RGB)";
+    const std::string cut = ": the file was cut short; save or copy it again";
+    const struct {
+        Bytes file;
+        std::string line;
+    } cases[] = {
+        {tgaFile(tgaHeader(9, 4, 4, 8), Bytes(16, 1)), "face5.tga: run-length encoded (image type 9)" + rle},
+        {tgaFile(tgaHeader(11, 4, 4, 8), Bytes(16, 1)), "face5.tga: run-length encoded (image type 11)" + rle},
+        {tgaFile(tgaHeader(1, 4, 4, 8, 0, 0), Bytes(16, 1)),
+         "face5.tga: colour-mapped (image type 1, colour-map type 0)" + mapped},
+        {tgaFile(tgaHeader(2, 4, 4, 8, 0, 1), Bytes(16, 1)),
+         "face5.tga: colour-mapped (image type 2, colour-map type 1)" + mapped},
+        {truncated(tgaFile(tgaHeader(2, 4, 2, 32, 5), Bytes(32, 1)), 40),
+         "face5.tga: is 40 bytes long, but its header promises 55 (4 x 2 pixels at 32 bits)" + cut},
+        {truncated(tgaFile(tgaHeader(2, 2, 8, 24), Bytes(48, 1)), 30),
+         "face5.tga: is 30 bytes long, but its header promises 66 (2 x 8 pixels at 24 bits)" + cut},
+        {truncated(tgaFile(tgaHeader(3, 16, 1, 8, 2), Bytes(16, 1)), 21),
+         "face5.tga: is 21 bytes long, but its header promises 36 (16 x 1 pixels at 8 bits)" + cut},
+    };
+    for (const auto& c : cases) {
+        const std::string path = writeScratch("face5.tga", c.file);
+        TgaTexture loader;
+        ASSERT_EQ(loader.load(path.c_str()), 0) << c.line;
+        EXPECT_EQ(refusalReason("face5.tga", loader, 0), c.line);
+    }
+}
+
 // A side that is no power of two gets the nearest from 1 to 512, the smaller
 // where two are as near (3 between 2 and 4, 384 between 256 and 512), and
 // 512 for any side past it; the line gives width before height.
