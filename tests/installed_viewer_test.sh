@@ -5,13 +5,7 @@
 # not, and that command, run as printed, makes the six faces:
 #   installed_viewer_test.sh BUILD_DIR
 set -uo pipefail
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+. "$(dirname "$0")/support/shell_test.sh"
 prefix=$scratch/prefix
 cmake --install "$1" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install" >&2; exit 1; }
 bin=$prefix/bin
@@ -46,5 +40,4 @@ done
 got=$("$bin/orvalis-make-faces" 2>&1)
 [ "$got" = "usage: orvalis-make-faces DIR PICTURE... (one to six pictures)" ] || fail "usage: '$got'"
 
-[ "$failures" -eq 0 ] && echo "installed viewer and face maker: all checks passed"
-exit $((failures > 0))
+finish "installed viewer and face maker"

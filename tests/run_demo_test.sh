@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # run-demo.sh's screenshot names and its reading of the viewer's exit status,
-# that status taken from the real viewer quit with a key in a real window:
+# that status taken from the real viewer quit with a key in a real window,
 # and the screenshot tool it takes its picture with, on that window:
 #   run_demo_test.sh COMMON_SH VIEWER VIEWER_TEXT_H WINDOW_SHOT
 set -uo pipefail
@@ -8,13 +8,7 @@ set -uo pipefail
 viewer=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 # The window's title, as the viewer's texts define it.
 title=$(sed -n 's/.*kWindowTitle\[\] = "\([^"]*\)";.*/\1/p' "$3")
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+. "$(dirname "$0")/support/shell_test.sh"
 
 # Named after the time, and a second run in the same second takes the next free name.
 for want in orvalis-demo-2026-12-17-091530.png orvalis-demo-2026-12-17-091530-2.png \
@@ -115,5 +109,4 @@ for args in "" "a b c"; do
     fail "window-shot with '$args' gave $status and '$said'"
 done
 
-[ "$failures" -eq 0 ] && echo "run-demo names and status: all passed"
-exit "$failures"
+finish "run-demo names and status"
