@@ -13,6 +13,7 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -133,6 +134,81 @@ TEST_F(Render, ScaleGrowsTheCube) {
     drawAndRead();
     EXPECT_FALSE(isNear(at(320 + 134, 320), kBlack, 10));
     EXPECT_TRUE(isNear(at(320 + 144, 320), kBlack, 0));
+}
+
+// Where GL's definitions put corner (x, y, z) of the cube, in window pixels
+// (y up): turned `turnX` then `turnY` degrees (the innermost first), scaled
+// by 2 x `scale`, and seen from (0, 0, 5) down -z through the 60-degree
+// perspective, or through the orthographic box of 3 each way.
+std::array<double, 2> projected(double x, double y, double z, double turnX, double turnY, double scale,
+                                bool orthographic) {
+    const double pi = 3.14159265358979323846, ax = turnX * pi / 180, ay = turnY * pi / 180;
+    x *= 2 * scale, y *= 2 * scale, z *= 2 * scale;
+    const double x1 = x * std::cos(ay) + z * std::sin(ay), z1 = -x * std::sin(ay) + z * std::cos(ay);
+    const double y2 = y * std::cos(ax) - z1 * std::sin(ax), z2 = y * std::sin(ax) + z1 * std::cos(ax);
+    double nx = x1 / 3, ny = y2 / 3;
+    if (!orthographic) {
+        const double f = 1 / std::tan(pi / 6);
+        nx = f * x1 / (5 - z2), ny = f * y2 / (5 - z2);
+    }
+    return {(nx + 1) * 320, (ny + 1) * 320};
+}
+
+// What the frame hands to the rasterizer, from GL's feedback mode: every
+// corner of every face that survives culling, in window pixels. Each of the
+// six faces goes through once, in one pass or the other, so the corners are
+// the cube's eight, each three times over at least (more where a face goes
+// as two triangles), and nothing else: a corner out of place, a turn in the
+// wrong order or direction, or the camera, the perspective, the box or the
+// scale off, each puts a point where no corner of the cube is.
+TEST_F(Render, CornersWhereGlPutsThem) {
+    const struct {
+        const char* name;
+        double turnX, turnY, scale;
+        bool orthographic;
+    } cases[] = {{"perspective", 20, 30, 0.6, false}, {"orthographic", -15, -25, 0.75 * std::pow(1.0125, 8), true}};
+    for (const auto& c : cases) {
+        startWith(std::string("corners-") + c.name);
+        if (c.orthographic)
+            keyboard('p', 0, 0);
+        for (int i = 0; i < 8 && c.orthographic; ++i)
+            keyboard('z', 0, 0);
+        if (!c.orthographic)
+            objectScale = static_cast<float>(c.scale);
+        rotation = Vec3{static_cast<float>(c.turnX), static_cast<float>(c.turnY), 0};
+        std::vector<GLfloat> feedback(4096);
+        glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_2D, feedback.data());
+        glRenderMode(GL_FEEDBACK);
+        drawFrame();
+        const GLint used = glRenderMode(GL_RENDER);
+        ASSERT_GT(used, 0) << c.name;
+        std::array<std::array<double, 2>, 8> corners;
+        for (int i = 0; i < 8; ++i)
+            corners[static_cast<std::size_t>(i)] =
+                projected(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1, c.turnX, c.turnY, c.scale, c.orthographic);
+        std::array<int, 8> seen{};
+        int points = 0;
+        for (GLint i = 0; i < used;) {
+            ASSERT_EQ(feedback[static_cast<std::size_t>(i)], static_cast<GLfloat>(GL_POLYGON_TOKEN)) << c.name;
+            const int n = static_cast<int>(feedback[static_cast<std::size_t>(i) + 1]);
+            for (int k = 0; k < n; ++k, ++points) {
+                const double x = feedback[static_cast<std::size_t>(i) + 2 + 2 * k];
+                const double y = feedback[static_cast<std::size_t>(i) + 3 + 2 * k];
+                int match = -1;
+                for (int j = 0; j < 8; ++j)
+                    if (std::abs(x - corners[static_cast<std::size_t>(j)][0]) < 0.5 &&
+                        std::abs(y - corners[static_cast<std::size_t>(j)][1]) < 0.5)
+                        match = j;
+                EXPECT_GE(match, 0) << c.name << ": (" << x << ", " << y << ") is no corner of the cube";
+                if (match >= 0)
+                    ++seen[static_cast<std::size_t>(match)];
+            }
+            i += 2 + 2 * n;
+        }
+        EXPECT_GE(points, 24) << c.name;
+        for (int j = 0; j < 8; ++j)
+            EXPECT_GE(seen[static_cast<std::size_t>(j)], 3) << c.name << ": corner " << j;
+    }
 }
 
 // Faces whose images show which way up they are: each face's image has four
