@@ -175,7 +175,7 @@ for file in "${files[@]}"; do
     web/*.js)
       lines=$(python3 scripts/mutants.py --lines "$file" "${sample:-12}" "$seed")
       start=$SECONDS
-      (cd "$tree/web" && ORVALIS_MUTANTS_REPORT_FILE=$report ORVALIS_MUTANTS_SOURCE=$PWD \
+      (source=$PWD && cd "$tree/web" && ORVALIS_MUTANTS_REPORT_FILE=$report ORVALIS_MUTANTS_SOURCE=$source \
         ORVALIS_MUTANTS_STAGE="bash ../scripts/mutants.sh --web-stage $file" \
         on_display timeout --kill-after=30 "$budget" node_modules/.bin/stryker run --mutate "$lines") \
         >"$scratch/stryker.log" 2>&1 ||
