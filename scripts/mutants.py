@@ -12,7 +12,8 @@ FILE:LINE:COLUMN with the line before and after, the way a compiler points at
 a line. scripts/mutants.sh makes the copy and the commands, and also asks
 
     mutants.py --lines SCRIPT COUNT SEED    COUNT lines of a script, for Stryker
-    mutants.py --tally REPORT FILE SECONDS  the summary line of FILE's outcomes
+    mutants.py --tally REPORT SKIP FILE SECONDS  the summary line of FILE's outcomes
+                                                 after REPORT's first SKIP lines
 """
 import argparse
 import json
@@ -249,12 +250,13 @@ def script_lines(path, count, seed):
     return ",".join(f"{os.path.basename(path)}:{line}-{line}" for line in drawn)
 
 
-def tally(report, path, minutes):
-    """The summary line of `path` from the outcomes in `report`."""
+def tally(report, skip, path, minutes):
+    """The summary line of `path` from the outcomes in `report` after its
+    first `skip` lines, which earlier runs wrote."""
     outcome = {"caught": 0, "survived": 0, "did not build": 0}
     if os.path.exists(report):
         with open(report) as lines:
-            for line in lines:
+            for line in list(lines)[skip:]:
                 entry = json.loads(line)
                 if entry["file"] == path:
                     outcome[entry["result"]] += 1
@@ -268,7 +270,7 @@ def main():
         print(script_lines(sys.argv[2], int(sys.argv[3]), int(sys.argv[4])))
         return 0
     if sys.argv[1:2] == ["--tally"]:
-        print(tally(sys.argv[2], sys.argv[3], float(sys.argv[4]) / 60))
+        print(tally(sys.argv[2], int(sys.argv[3]), sys.argv[4], float(sys.argv[5]) / 60))
         return 0
     parser = argparse.ArgumentParser()
     parser.add_argument("tree")

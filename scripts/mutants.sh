@@ -175,13 +175,14 @@ for file in "${files[@]}"; do
     web/*.js)
       lines=$(python3 scripts/mutants.py --lines "$file" "${sample:-12}" "$seed")
       start=$SECONDS
+      before=$(cat "$report" 2>/dev/null | wc -l)
       (source=$PWD && cd "$tree/web" && ORVALIS_MUTANTS_REPORT_FILE=$report ORVALIS_MUTANTS_SOURCE=$source \
         ORVALIS_MUTANTS_STAGE="bash ../scripts/mutants.sh --web-stage $file" \
         on_display timeout --kill-after=30 "$budget" node_modules/.bin/stryker run --mutate "$lines") \
         >"$scratch/stryker.log" 2>&1 ||
         { tail -n 15 "$scratch/stryker.log"; echo "$file: Stryker stopped (the budget is $budget s)"; }
       grep -A2 ': survived: ' "$scratch/stryker.log" || true
-      python3 scripts/mutants.py --tally "$report" "$file" $((SECONDS - start))
+      python3 scripts/mutants.py --tally "$report" "$before" "$file" $((SECONDS - start))
       cp "$file" "$tree/$file"
       rm -rf "$tree/$web_build/mutant-scripts/${file##*/}" "$tree/web/.stryker-tmp"
       : >"$tree/$web_build/mutant-scripts/pre.js"

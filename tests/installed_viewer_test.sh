@@ -15,9 +15,18 @@ mkdir "$scratch/run"
 cp "$prefix"/share/orvalis-demo/face*.tga "$scratch/run/"
 convert -size 40x30 xc:red "png:$scratch/run/face2.tga"
 
-# What the installed viewer says of face2.tga, with PATH $1.
+# What the installed viewer says of face2.tga, with PATH $1: its line, once
+# it is there (20 s at most), and the viewer ended.
 reason() {
-  (cd "$scratch/run" && PATH=$1 timeout 4 "$bin/orvalis-demo" >/dev/null 2>"$scratch/errors")
+  : >"$scratch/errors"
+  (cd "$scratch/run" && PATH=$1 exec "$bin/orvalis-demo" >/dev/null 2>"$scratch/errors") &
+  local pid=$! tries=0
+  until grep -q '^face2.tga: ' "$scratch/errors" || [ $tries -ge 200 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
   grep '^face2.tga: ' "$scratch/errors"
 }
 tail="not a TGA image, and the viewer reads only uncompressed TGA; make faces of it with:"
