@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -188,6 +189,43 @@ TEST(MakeFaces, OpacityFramesAndCountAtTheirEdges) {
     EXPECT_EQ(r.output, "usage: bash scripts/make-faces.sh DIR PICTURE... (one to six pictures)\n");
     struct stat st;
     EXPECT_NE(stat((dir + "/seven").c_str(), &st), 0);
+}
+
+// The demo's own faces, as the build makes them (tools/make_faces.cpp): each
+// 256 x 256, 32-bit, bottom row first; an opaque frame 16 pixels wide around
+// a translucent interior (alpha 80) of the frame's colour, a colour of its
+// own on each face; its number drawn in opaque white, 16 pixels to a dot of
+// a 5 x 7 digit centred on the face.
+TEST(MakeFaces, TheDemosOwnFaces) {
+    std::vector<std::string> colours;
+    for (int face = 1; face <= 6; ++face) {
+        const std::string file = contents(std::string(ORVALIS_DEMO_FACES) + "/face" + std::to_string(face) + ".tga");
+        ASSERT_EQ(file.size(), 18u + 256 * 256 * 4) << "face " << face;
+        EXPECT_EQ(file.substr(0, 18), std::string("\0\0\2\0\0\0\0\0\0\0\0\0\0\1\0\1\x20\x08", 18));
+        const std::string frame = pixel(file, 2, 2);
+        EXPECT_EQ(frame[3], '\xff') << "face " << face;
+        for (const auto& [x, row] : {std::pair{15, 128}, std::pair{240, 128}, std::pair{128, 15}, std::pair{128, 240}})
+            EXPECT_EQ(pixel(file, x, row), frame) << "face " << face << ", frame at " << x << ", " << row;
+        for (const auto& [x, row] : {std::pair{16, 16}, std::pair{239, 239}, std::pair{40, 200}})
+            EXPECT_EQ(pixel(file, x, row), frame.substr(0, 3) + '\x50') << "face " << face << " at " << x << ", " << row;
+        // The digit, 80 x 112 from (88, 72) counted from the top left: the
+        // 1 leaves its first and last columns empty, the others fill them.
+        int left = 256, right = 0, top = 256, bottom = 0;
+        for (int row = 0; row < 256; ++row)
+            for (int x = 0; x < 256; ++x)
+                if (pixel(file, x, row) == std::string("\xff\xff\xff\xff", 4)) {
+                    left = std::min(left, x), right = std::max(right, x + 1);
+                    top = std::min(top, 255 - row), bottom = std::max(bottom, 256 - row);
+                }
+        EXPECT_EQ(left, face == 1 ? 104 : 88) << "face " << face;
+        EXPECT_EQ(right, face == 1 ? 152 : 168) << "face " << face;
+        EXPECT_EQ(top, 72) << "face " << face;
+        EXPECT_EQ(bottom, 184) << "face " << face;
+        EXPECT_NE(frame.substr(0, 3), std::string("\xff\xff\xff", 3));
+        for (const std::string& other : colours)
+            EXPECT_NE(frame.substr(0, 3), other) << "face " << face << " has another face's colour";
+        colours.push_back(frame.substr(0, 3));
+    }
 }
 
 } // namespace
