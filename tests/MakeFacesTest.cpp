@@ -2,7 +2,7 @@
 // transparent corners and a band across its top, one running from blue at the
 // top to yellow at the bottom. The six faces must load, stand upright (the
 // first row in the file is the picture's bottom) and keep what the picture
-// hides hidden.
+// hides hidden. Last, the demo's own faces as the build makes them.
 #include "TgaBytes.h"
 #include "TgaFormat.h"
 #include "TgaTexture.h"
