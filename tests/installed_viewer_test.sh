@@ -15,19 +15,20 @@ mkdir "$scratch/run"
 cp "$prefix"/share/orvalis-demo/face*.tga "$scratch/run/"
 convert -size 40x30 xc:red "png:$scratch/run/face2.tga"
 
-# What the installed viewer says of face2.tga, with PATH $1: its line, once
-# it is there (20 s at most), and the viewer ended.
+# What the installed viewer says of face2.tga, with PATH $1, both its
+# streams in one file: the line right after the face's own message, once it
+# is there (20 s at most), and the viewer ended.
 reason() {
-  : >"$scratch/errors"
-  (cd "$scratch/run" && PATH=$1 exec "$bin/orvalis-demo" >/dev/null 2>"$scratch/errors") &
+  : >"$scratch/output"
+  (cd "$scratch/run" && PATH=$1 exec "$bin/orvalis-demo" >"$scratch/output" 2>&1) &
   local pid=$! tries=0
-  until grep -q '^face2.tga: ' "$scratch/errors" || [ $tries -ge 200 ]; do
+  until grep -q '^face2.tga: ' "$scratch/output" || [ $tries -ge 200 ]; do
     sleep 0.1
     tries=$((tries + 1))
   done
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
-  grep '^face2.tga: ' "$scratch/errors"
+  sed -n '/^Could not load face2.tga!!$/{n;p;}' "$scratch/output"
 }
 tail="not a TGA image, and the viewer reads only uncompressed TGA; make faces of it with:"
 want="face2.tga: is a PNG picture, $tail $bin/orvalis-make-faces DIR face2.tga (it writes face1.tga to face6.tga into DIR)"
