@@ -97,10 +97,19 @@ INSTANTIATE_TEST_SUITE_P(Sides, TextureSizes,
                                     std::to_string(c.depth);
                          });
 
+// The loader sets each parameter itself, whatever the object held before:
+// the name it is given starts with every one of them at another value.
 TEST_F(TgaTextureGl, ParametersAndEnvironment) {
     const std::string path = writeScratch("params.tga", tgaCounting(4, 4, 32));
     TgaTexture t;
     const GLuint name = t.genTextureName();
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
     ASSERT_EQ(t.loadAndCreate(path.c_str(), name, 0, 0), 1);
     EXPECT_EQ(t.pixels, nullptr); // released after the upload
     EXPECT_EQ(t.textureName, name);
