@@ -195,7 +195,8 @@ TEST(MakeFaces, OpacityFramesAndCountAtTheirEdges) {
 // 256 x 256, 32-bit, bottom row first; an opaque frame 16 pixels wide around
 // a translucent interior (alpha 80) of the frame's colour, a colour of its
 // own on each face; its number drawn in opaque white, 16 pixels to a dot of
-// a 5 x 7 digit centred on the face.
+// a 5 x 7 digit centred on the face. Where it cannot write, it says so and
+// fails.
 TEST(MakeFaces, TheDemosOwnFaces) {
     std::vector<std::string> colours;
     for (int face = 1; face <= 6; ++face) {
@@ -226,6 +227,15 @@ TEST(MakeFaces, TheDemosOwnFaces) {
             EXPECT_NE(frame.substr(0, 3), other) << "face " << face << " has another face's colour";
         colours.push_back(frame.substr(0, 3));
     }
+
+    // A folder it cannot write into stops it with the file it could not write.
+    const std::string notAFolder = writeScratch("not-a-folder", Bytes{'x'});
+    const ChildResult r = runInChild([&] {
+        const int status = std::system(("'" ORVALIS_DEMO_MAKER "' '" + notAFolder + "' 2>&1").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.output, "make-faces: cannot write " + notAFolder + "/face1.tga\n");
 }
 
 } // namespace

@@ -178,9 +178,12 @@ def main(source, site, faces_dir, readme_path, viewer_text_path, viewer_h_path, 
         "context": json.loads(context_attributes(viewer_text)),
         "loadFailure": viewer_string(viewer_text, "kLoadFailureFormat").removesuffix("\\n"),
     }
+    # The site's facts go where page.js holds the string '@SITE@', in either
+    # quotes: a tool that rewrites the script may choose the other.
+    site_json = json.dumps(config, separators=(",", ":"))
     write(f"{site}/page.js", without_comments(read(f"{source}/page.js"))
           .replace("@PROGRAM_JS@", program_js)
-          .replace("'@SITE@'", json.dumps(config, separators=(",", ":"))))
+          .replace("'@SITE@'", site_json).replace('"@SITE@"', site_json))
     if minifier:
         minify(minifier, f"{site}/page.js")
     file_fault = ("This page was opened from a file, and browsers run its program only from a web server: the "
