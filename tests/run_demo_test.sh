@@ -96,11 +96,16 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 # With no window it gives up after the wait it is given, well before its
-# default 10 s, and says so; a wrong count of arguments gets its usage.
+# default 10 s, and says so; so it does without a display; a wrong count of
+# arguments gets its usage.
 said=$(timeout 6 "$4" --id 1 2>&1)
 status=$?
 [ "$status" -eq 1 ] || fail "window-shot --id 1 with no window gave status $status, want 1"
 [ "$said" = "window-shot: no window named \"$title\"" ] || fail "window-shot with no window said '$said'"
+said=$(env -u DISPLAY "$4" --id 1 2>&1)
+status=$?
+[ "$status" -eq 1 ] && [ "$said" = "window-shot: cannot open the display" ] ||
+  fail "window-shot without a display gave $status and '$said'"
 for args in "" "a b c"; do
   # shellcheck disable=SC2086
   said=$("$4" $args 2>&1)
