@@ -62,6 +62,8 @@ browser_tests() {
   (cd web && exec setsid env ORVALIS_WEB_SITE="$site" ORVALIS_WEB_FIXTURES="$PWD/../build/tests/web-fixtures" \
     node --test $(ls tests/*.test.mjs | grep -v engines)) >"$log" 2>&1 &
   pid=$!
+  # For the run to end them and their browsers, should it stop Stryker.
+  echo "$pid" >"$web_build/tests.pid"
   while kill -0 "$pid" 2>/dev/null; do
     if grep -q '^not ok' "$log"; then
       kill -- -"$pid" 2>/dev/null
@@ -181,6 +183,8 @@ for file in "${files[@]}"; do
         on_display timeout --kill-after=30 "$budget" node_modules/.bin/stryker run --mutate "$lines") \
         >"$scratch/stryker.log" 2>&1 ||
         { tail -n 15 "$scratch/stryker.log"; echo "$file: Stryker stopped (the budget is $budget s)"; }
+      # Tests that Stryker's stop left running would take the next file's time.
+      [ ! -f "$tree/$web_build/tests.pid" ] || kill -- -"$(cat "$tree/$web_build/tests.pid")" 2>/dev/null || true
       grep -A2 ': survived: ' "$scratch/stryker.log" || true
       python3 scripts/mutants.py --tally "$report" "$before" "$file" $((SECONDS - start))
       cp "$file" "$tree/$file"
