@@ -225,8 +225,8 @@ function changedBox(before, after) {
   return left > right ? null : [left / s, top / s, right / s, bottom / s];
 }
 
-// The cube's sides as the program draws them: image n on the side square to
-// `axis` at `sign`, corners (in any order) at +-1 on the other two.
+// The cube's sides, as the program names them, by the axis each is square to
+// and its sign there; the corners (in any order) at +-1 on the other two.
 const sides = { front: [2, 1], back: [2, -1], left: [0, -1], right: [0, 1], top: [1, 1], bottom: [1, -1] };
 function cornersOf(side) {
   const [axis, sign] = sides[side];
@@ -265,27 +265,25 @@ for (const [name, keys, view] of placements) {
         before ??= { ...now, data: Buffer.alloc(now.data.length) };
         const words = await v.page.locator('#order-step').textContent();
         const side = words.match(/the (\w+) side/)[1];
-        {
-          const box = changedBox(before, now);
-          if (/culled/.test(words)) {
-            assert.equal(box, null, `${name}, step ${step} (${side}, culled) changed the picture`);
-          } else {
-            const corners = cornersOf(side).map((p) => projected(p, view));
-            // The viewer shows what lies inside its 640 pixels.
-            const clip = (t) => Math.min(Math.max(t, 0), 640);
-            const want = [Math.min(...corners.map((c) => c[0])), Math.min(...corners.map((c) => c[1])),
-              Math.max(...corners.map((c) => c[0])), Math.max(...corners.map((c) => c[1]))].map(clip);
-            assert.ok(box && box.every((g, i) => Math.abs(g - want[i]) <= 4),
-              `${name}, step ${step} (${side}) changed ${box?.map(Math.round)}, want ${want.map(Math.round)}`);
-            const centre = [0, 1].map((k) => corners.reduce((t, c) => t + c[k], 0) / 4);
-            for (const c of corners) {
-              const length = Math.hypot(centre[0] - c[0], centre[1] - c[1]);
-              const [x, y] = [0, 1].map((k) => c[k] + (centre[k] - c[k]) * 6 / length);
-              if (x !== clip(x) || y !== clip(y))
-                continue;
-              assert.ok(changed(before, now)(x, y),
-                `${name}, step ${step} (${side}): (${Math.round(x)}, ${Math.round(y)}), inside a corner, did not change`);
-            }
+        const box = changedBox(before, now);
+        if (/culled/.test(words)) {
+          assert.equal(box, null, `${name}, step ${step} (${side}, culled) changed the picture`);
+        } else {
+          const corners = cornersOf(side).map((p) => projected(p, view));
+          // The viewer shows what lies inside its 640 pixels.
+          const clip = (t) => Math.min(Math.max(t, 0), 640);
+          const want = [Math.min(...corners.map((c) => c[0])), Math.min(...corners.map((c) => c[1])),
+            Math.max(...corners.map((c) => c[0])), Math.max(...corners.map((c) => c[1]))].map(clip);
+          assert.ok(box && box.every((g, i) => Math.abs(g - want[i]) <= 4),
+            `${name}, step ${step} (${side}) changed ${box?.map(Math.round)}, want ${want.map(Math.round)}`);
+          const centre = [0, 1].map((k) => corners.reduce((t, c) => t + c[k], 0) / 4);
+          for (const c of corners) {
+            const length = Math.hypot(centre[0] - c[0], centre[1] - c[1]);
+            const [x, y] = [0, 1].map((k) => c[k] + (centre[k] - c[k]) * 6 / length);
+            if (x !== clip(x) || y !== clip(y))
+              continue;
+            assert.ok(changed(before, now)(x, y),
+              `${name}, step ${step} (${side}): (${Math.round(x)}, ${Math.round(y)}), inside a corner, did not change`);
           }
         }
         before = now;
