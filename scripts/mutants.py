@@ -292,6 +292,10 @@ def main():
         chosen = chosen[:args.sample]
 
     start = time.time()
+    # A fault counts as caught only where the tests pass without one.
+    if run(args.build, args.tree, 600) != 0 or run(args.test, args.tree, 900) != 0:
+        print(f"{args.file}: the tests fail on the copy before any fault is planted", flush=True)
+        return 1
     outcome = {"caught": 0, "survived": 0, "did not build": 0}
     tried = 0
     lines = original.split("\n")

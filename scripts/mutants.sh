@@ -188,7 +188,9 @@ for file in "${files[@]}"; do
       grep -A2 ': survived: ' "$scratch/stryker.log" || true
       python3 scripts/mutants.py --tally "$report" "$before" "$file" $((SECONDS - start))
       cp "$file" "$tree/$file"
-      rm -rf "$tree/$web_build/mutant-scripts/${file##*/}" "$tree/web/.stryker-tmp"
+      # A stop in the middle of a stage can leave the site half written with
+      # the newest times: it is made again whole.
+      rm -rf "$tree/$web_build/mutant-scripts/${file##*/}" "$tree/web/.stryker-tmp" "$(cd "$tree" && web_site)"
       : >"$tree/$web_build/mutant-scripts/pre.js"
       cmake --build "$tree/$web_build" -j"$jobs" >/dev/null
       ;;
