@@ -291,11 +291,11 @@ def main():
     if args.sample:
         chosen = chosen[:args.sample]
 
-    start = time.time()
     # A fault counts as caught only where the tests pass without one.
     if run(args.build, args.tree, 600) != 0 or run(args.test, args.tree, 900) != 0:
         print(f"{args.file}: the tests fail on the copy before any fault is planted", flush=True)
         return 1
+    start = time.time()
     outcome = {"caught": 0, "survived": 0, "did not build": 0}
     tried = 0
     lines = original.split("\n")
