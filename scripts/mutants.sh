@@ -190,7 +190,9 @@ for file in "${files[@]}"; do
       cp "$file" "$tree/$file"
       # A stop in the middle of a stage can leave the site half written with
       # the newest times: it is made again whole.
-      rm -rf "$tree/$web_build/mutant-scripts/${file##*/}" "$tree/web/.stryker-tmp" "$(cd "$tree" && web_site)"
+      site=$(cd "$tree" && web_site)
+      rm -rf "$tree/$web_build/mutant-scripts/${file##*/}" "$tree/web/.stryker-tmp" "$site"
+      mkdir -p "$site"
       : >"$tree/$web_build/mutant-scripts/pre.js"
       cmake --build "$tree/$web_build" -j"$jobs" >/dev/null
       ;;
