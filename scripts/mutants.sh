@@ -18,10 +18,10 @@
 # script, are drawn at random for it; --seed (1) picks the draw. A fault that
 # does not build is skipped. The work tree's files are copied as they are,
 # uncommitted changes included, into a fresh folder that goes at the end, or
-# into --scratch DIR, which stays, so that the next run there builds only
-# what changed; its report.jsonl has every fault's outcome, a line of JSON
-# each. Installs what it needs, as the test command
-# does. Not part of the test command: a run over every file takes hours.
+# into --scratch DIR, which stays, so that the next run there starts from
+# its configured builds; its report.jsonl has every fault's outcome, a line
+# of JSON each. Installs what it needs, as the test command does. Not part
+# of the test command: a run over every file takes hours.
 #
 # Within the run itself, the web stage runs as
 #   bash scripts/mutants.sh --web-stage FILE...
