@@ -23,9 +23,10 @@
 # of JSON each. Installs what it needs, as the test command does. Not part
 # of the test command: a run over every file takes hours.
 #
-# Within the run itself, the web stage runs as
+# Within the run itself, in the copy, the web stage runs as
 #   bash scripts/mutants.sh --web-stage FILE...
-# in the copy's web/ folder, for each fault Stryker switches on.
+# for each fault Stryker switches on, and the browser stage alone as
+#   bash scripts/mutants.sh --browser-stage
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -37,6 +38,7 @@ scratch=
 seed=1
 files=()
 web_stage=0
+browser_stage=0
 while [ $# -gt 0 ]; do
   case $1 in
     --budget | --sample | --seed | --scratch)
@@ -45,11 +47,11 @@ while [ $# -gt 0 ]; do
       shift 2
       ;;
     --web-stage) web_stage=1; shift ;;
+    --browser-stage) browser_stage=1; shift ;;
     -*) usage "$usage" ;;
     *) files+=("$1"); shift ;;
   esac
 done
-[ ${#files[@]} -gt 0 ] || usage "$usage"
 
 # The browser stage without the Firefox and WebKit run of its main path, which
 # Chromium's tests cover and which takes as long as all of them. It stops at
@@ -80,6 +82,12 @@ browser_tests() {
   rm -f "$log"
   return $status
 }
+
+if [ "$browser_stage" -eq 1 ]; then
+  browser_tests >/dev/null 2>&1
+  exit
+fi
+[ ${#files[@]} -gt 0 ] || usage "$usage"
 
 if [ "$web_stage" -eq 1 ]; then
   # Here, in the copy, each script Stryker mutates holds every one of its
@@ -167,8 +175,6 @@ case $kinds in
 esac
 
 on_display() { xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$@"; }
-export -f browser_tests web_site cmake_cache_value
-export web_build
 
 status=0
 for file in "${files[@]}"; do
@@ -199,7 +205,7 @@ for file in "${files[@]}"; do
     web/*)
       on_display python3 scripts/mutants.py "$tree" "$file" --budget "$budget" ${sample:+--sample "$sample"} \
         --seed "$seed" --report "$report" --build "cmake --build $web_build -j$jobs" \
-        --test "bash -c browser_tests" || status=1
+        --test "bash scripts/mutants.sh --browser-stage" || status=1
       ;;
     *)
       on_display python3 scripts/mutants.py "$tree" "$file" --budget "$budget" ${sample:+--sample "$sample"} \
