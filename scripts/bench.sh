@@ -33,6 +33,6 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" bash -c '
 echo "The web page, in headless Chromium..."
 ensure_packages "${web_packages[@]}" "${browser_packages[@]}"
 bash scripts/run-web.sh --build-only >/dev/null
-ORVALIS_WEB_SITE="$(web_site)" node web/tests/measure.mjs >"$results/web.json"
+ORVALIS_WEB_SITE="$(web_site)" ORVALIS_FACTS="$(facts_json "$web_build")" node web/tests/measure.mjs >"$results/web.json"
 echo
 python3 bench/ratios.py "$results"

@@ -95,6 +95,24 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# The packages web/package-lock.json pins, in web/node_modules: installed with
+# npm ci only when they are missing or the lock file has changed since they
+# were, and it says which. A note of the lock file they came from is kept
+# beside them.
+ensure_web_modules() {
+  local note=web/node_modules/.orvalis-lock-sha256 want
+  want=$(sha256sum web/package-lock.json | cut -d' ' -f1)
+  if [ ! -f "$note" ]; then
+    echo "Installing the web build's packages (web/package-lock.json): none are installed yet"
+  elif [ "$(cat "$note")" != "$want" ]; then
+    echo "Installing the web build's packages again: web/package-lock.json has changed since they were"
+  else
+    return 0
+  fi
+  (cd web && npm ci --no-audit --no-fund --loglevel=error) || return 1
+  echo "$want" >"$note"
+}
+
 # The sanitizer and fuzzer runtime's package for the clang that is installed.
 clang_runtime_package() {
   echo "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
@@ -109,6 +127,11 @@ cmake_cache_value() {
 # The folder the configured web build writes the site into.
 web_site() {
   cmake_cache_value "$web_build" ORVALIS_SITE_DIR
+}
+
+# The viewer's facts as JSON, as a configured build folder holds them.
+facts_json() {
+  echo "$(cmake_cache_value "$1" ORVALIS_FACTS_DIR)/facts.json"
 }
 
 # A fresh path in DIR for a screenshot named after the time it is taken

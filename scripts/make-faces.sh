@@ -18,20 +18,27 @@ here=$(cd "$(dirname "$0")" && pwd)
 # In the project its files are where they are kept; installed, the install
 # writes into the line below where it put them, relative to this script.
 installed_files=@ORVALIS_FACE_MAKER_FILES@
+# The viewer's facts (face1.tga ... face6.tga, as it names them): in the
+# project, as its C++ defines them, written into the build folder when they
+# are not there yet; installed, as the install wrote them.
 if [ -f "$here/common.sh" ]; then
-  common=$here/common.sh settings=$here/../tools/picture-face.env texts=$here/../viewer/text/ViewerText.h
+  common=$here/common.sh settings=$here/../tools/picture-face.env
+  facts=${ORVALIS_BUILD_DIR:-build}/facts
+  case $facts in /*) ;; *) facts=$here/../$facts ;; esac
+  bash "$here/facts.sh" "$facts"
+  facts=$facts/facts.sh
   command="bash scripts/make-faces.sh"
 else
   files=$here/$installed_files
-  common=$files/common.sh settings=$files/picture-face.env texts=$files/ViewerText.h
+  common=$files/common.sh settings=$files/picture-face.env facts=$files/facts.sh
   command=${0##*/}
 fi
 . "$common"
 . "$settings"
-# face1.tga ... face6.tga, as the viewer names them.
-face_format=$(sed -n 's/.*kFaceFileFormat\[\] = "\(.*\)";.*/\1/p' "$texts")
+. "$facts"
+face_format=$ORVALIS_FACE_FILE_FORMAT
 
-if [ $# -lt 2 ] || [ $# -gt 7 ] || [ "${1#-}" != "$1" ]; then
+if [ $# -lt 2 ] || [ $# -gt $((ORVALIS_FACE_COUNT + 1)) ] || [ "${1#-}" != "$1" ]; then
   usage "$command DIR PICTURE... (one to six pictures)"
 fi
 dir=$1
@@ -75,7 +82,7 @@ done
 mkdir -p "$dir"
 
 pictures=("$@")
-for face in 1 2 3 4 5 6; do
+for ((face = 1; face <= ORVALIS_FACE_COUNT; ++face)); do
   n=$(((face - 1) % ${#pictures[@]}))
   square=${squares[$n]}
   # The middle square, cut before it is scaled so that nothing beside it

@@ -57,6 +57,7 @@ montage -font DejaVu-Sans -background white -fill black -pointsize 15 -geometry 
   -strip "$out/strip.png"
 bash scripts/run-web.sh --build-only >/dev/null
 export ORVALIS_WEB_SITE="$(web_site)"
+export ORVALIS_FACTS="$(facts_json "$web_build")"
 node web/tests/picture.mjs "$out/web-page.png"
 node web/tests/picture.mjs "$out/web-phone.png" phone
 node web/tests/picture.mjs "$out/web-full.png" full

@@ -58,10 +58,11 @@ done
 # the first test that fails: that is the fault caught, and the rest would
 # only take longer.
 browser_tests() {
-  local site log pid
+  local site facts log pid
   site=$(web_site)
+  facts=$(facts_json "$web_build")
   log=$(mktemp)
-  (cd web && exec setsid env ORVALIS_WEB_SITE="$site" ORVALIS_WEB_FIXTURES="$PWD/../build/tests/web-fixtures" \
+  (cd web && exec setsid env ORVALIS_WEB_SITE="$site" ORVALIS_FACTS="$facts" ORVALIS_WEB_FIXTURES="$PWD/../build/tests/web-fixtures" \
     node --test $(ls tests/*.test.mjs | grep -v engines)) >"$log" 2>&1 &
   pid=$!
   # For the run to end them and their browsers, should it stop Stryker.
@@ -131,7 +132,7 @@ ensure_packages "${build_packages[@]}" "${display_packages[@]}" "${shot_packages
 case $kinds in
   *script* | *web*)
     ensure_packages "${web_packages[@]}" "${browser_packages[@]}"
-    [ -x web/node_modules/.bin/stryker ] || (cd web && npm ci --no-audit --no-fund --loglevel=error)
+    ensure_web_modules
     ;;
 esac
 

@@ -23,7 +23,7 @@ ensure_packages cmake g++ "${web_packages[@]}"
 # The pinned minifier of web/package.json; without npm the site is built
 # without it, larger and the same otherwise.
 if command -v npm >/dev/null; then
-  (cd web && npm ci --no-audit --no-fund --loglevel=error)
+  ensure_web_modules
 else
   echo "No npm here: the program's JavaScript is built without its minifier." >&2
 fi

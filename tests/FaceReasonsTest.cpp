@@ -149,4 +149,25 @@ TEST(FaceReasons, FaceMakerNamedAsItCanBeRun) {
     EXPECT_EQ(faceMakerCommand(bin, bin.c_str()), script);
 }
 
+// A working folder whose name is longer than any fixed line buffer: the line
+// keeps all of it, and its remedy after it.
+TEST(FaceReasons, LongFolderKeepsTheWholeLine) {
+    std::string folder = scratchSubdir("long");
+    const std::string part(100, 'd');
+    while (folder.size() < 700) {
+        folder += "/" + part;
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder;
+    }
+    const ChildResult child = runInChild([&] {
+        if (chdir(folder.c_str()) != 0)
+            return 1;
+        TgaTexture loader;
+        std::fputs(refusalReason("face3.tga", loader, loader.load("face3.tga")).c_str(), stdout);
+        return 0;
+    });
+    ASSERT_EQ(child.exitStatus, 0);
+    EXPECT_EQ(child.output, "face3.tga: not found (No such file or directory); put it in " + folder +
+                                ", the folder the viewer starts in");
+}
+
 } // namespace

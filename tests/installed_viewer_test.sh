@@ -17,12 +17,12 @@ convert -size 40x30 xc:red "png:$scratch/run/face2.tga"
 
 # What the installed viewer says of face2.tga, with PATH $1, both its
 # streams in one file: the line right after the face's own message, once it
-# is there (20 s at most), and the viewer ended.
+# is there (20 s at most, times the build's time factor), and the viewer ended.
 reason() {
   : >"$scratch/output"
   (cd "$scratch/run" && PATH=$1 exec "$bin/orvalis-demo" >"$scratch/output" 2>&1) &
   local pid=$! tries=0
-  until grep -q '^face2.tga: ' "$scratch/output" || [ $tries -ge 200 ]; do
+  until grep -q '^face2.tga: ' "$scratch/output" || [ $tries -ge $((200 * ${ORVALIS_TIME_FACTOR:-1})) ]; do
     sleep 0.1
     tries=$((tries + 1))
   done

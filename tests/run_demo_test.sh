@@ -2,12 +2,15 @@
 # run-demo.sh's screenshot names and its reading of the viewer's exit status,
 # that status taken from the real viewer quit with a key in a real window,
 # and the screenshot tool it takes its picture with, on that window:
-#   run_demo_test.sh COMMON_SH VIEWER VIEWER_TEXT_H WINDOW_SHOT
+#   run_demo_test.sh COMMON_SH VIEWER FACTS_SH WINDOW_SHOT
 set -uo pipefail
 . "$1"
 viewer=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 # The window's title, as the viewer's texts define it.
-title=$(sed -n 's/.*kWindowTitle\[\] = "\([^"]*\)";.*/\1/p' "$3")
+. "$3"
+title=$ORVALIS_WINDOW_TITLE
+# The waits below are the plain build's; a slower build's factor stretches them.
+factor=${ORVALIS_TIME_FACTOR:-1}
 . "$(dirname "$0")/support/shell_test.sh"
 
 # Named after the time, and a second run in the same second takes the next free name.
@@ -51,7 +54,7 @@ if [ -z "${DISPLAY:-}" ]; then
 else
   (cd "$scratch" && exec "$viewer" >/dev/null 2>"$scratch/stderr") &
   pid=$!
-  window=$(timeout 20 xdotool search --sync --name "^$title\$" 2>/dev/null | head -n 1)
+  window=$(timeout $((20 * factor)) xdotool search --sync --name "^$title\$" 2>/dev/null | head -n 1)
   if [ -z "$window" ]; then
     fail "the viewer's window did not appear"
     kill "$pid" 2>/dev/null
@@ -60,7 +63,7 @@ else
     # with one given, and saves it whole.
     id=$("$4" --id)
     [ "$id" = "$window" ] || fail "window-shot --id gave '$id', want $window"
-    "$4" "$scratch/shot.png" 5 || fail "window-shot FILE 5 failed"
+    "$4" "$scratch/shot.png" $((5 * factor)) || fail "window-shot FILE 5 failed"
     size=$(identify -format '%w x %h' "$scratch/shot.png" 2>/dev/null)
     [ "$size" = "640 x 640" ] || fail "the screenshot is '$size', want 640 x 640"
     xdotool windowfocus --sync "$window" key --clearmodifiers q
@@ -85,7 +88,7 @@ esac
 if [ -n "${DISPLAY:-}" ]; then
   (cd "$scratch" && exec "$viewer" -display :97 >/dev/null 2>"$scratch/stderr") &
   pid=$!
-  window=$(timeout 20 xdotool search --sync --name "^$title\$" 2>/dev/null | head -n 1)
+  window=$(timeout $((20 * factor)) xdotool search --sync --name "^$title\$" 2>/dev/null | head -n 1)
   if [ -z "$window" ]; then
     fail "with -display :97 on its command line the viewer's window did not appear: $(cat "$scratch/stderr")"
     kill "$pid" 2>/dev/null
@@ -98,7 +101,7 @@ fi
 # With no window it gives up after the wait it is given, well before its
 # default 10 s, and says so; so it does without a display; a wrong count of
 # arguments gets its usage.
-said=$(timeout 6 "$4" --id 1 2>&1)
+said=$(timeout $((6 * factor)) "$4" --id 1 2>&1)
 status=$?
 [ "$status" -eq 1 ] || fail "window-shot --id 1 with no window gave status $status, want 1"
 [ "$said" = "window-shot: no window named \"$title\"" ] || fail "window-shot with no window said '$said'"

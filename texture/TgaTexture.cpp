@@ -128,7 +128,7 @@ int TgaTexture::load(const char* fileName) {
     if (header.idLength != 0)
         (void)std::fread(imageId, 1, static_cast<std::size_t>(header.idLength), file);
 
-    if (header.colourMapType != 0 || (header.imageType != 2 && header.imageType != 3))
+    if (header.colourMapType != 0 || (header.imageType != kTgaTrueColour && header.imageType != kTgaGreyScale))
         return fail(TGA_ERROR_TYPE, file);
 
     width = header.width;

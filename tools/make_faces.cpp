@@ -21,12 +21,12 @@ struct Colour {
     unsigned char r, g, b;
 };
 
-const Colour kFaceColours[6] = {
+const Colour kFaceColours[kFaceCount] = {
     {230, 40, 40}, {40, 200, 60}, {50, 90, 240}, {240, 200, 30}, {210, 60, 210}, {40, 210, 220},
 };
 
 // 5 x 7 digits 1 to 6, top row first.
-const char* const kGlyphs[6][7] = {
+const char* const kGlyphs[kFaceCount][7] = {
     {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."},
     {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"},
     {"####.", "....#", "....#", ".###.", "....#", "....#", "####."},
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make-faces DIR\n");
         return 2;
     }
-    for (int face = 0; face < 6; ++face) {
+    for (int face = 0; face < kFaceCount; ++face) {
         char name[32];
         std::snprintf(name, sizeof name, kFaceFileFormat, face + 1);
         const std::string path = std::string(argv[1]) + "/" + name;

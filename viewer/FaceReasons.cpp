@@ -27,10 +27,16 @@ constexpr char kSaveAgain[] = "save or copy it again";
 
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* pattern, ...) {
-    char text[512];
+    // Sized from what the line needs: a working folder's name may be long.
     va_list args;
     va_start(args, pattern);
-    std::vsnprintf(text, sizeof text, pattern, args);
+    va_list measuring;
+    va_copy(measuring, args);
+    const int length = std::vsnprintf(nullptr, 0, pattern, measuring);
+    va_end(measuring);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(text.data(), text.size() + 1, pattern, args);
     va_end(args);
     return text;
 }
@@ -184,8 +190,9 @@ std::string refusalReason(const char* fileName, const TgaTexture& loader, int re
     case TGA_ERROR_TYPE:
         if (const char* kind = pictureKind(r.header, r.headerBytes))
             return format("%s: is %s, not a TGA image, and the viewer reads only uncompressed TGA; make faces of it "
-                          "with: %s DIR %s (it writes face1.tga to face6.tga into DIR)",
-                          fileName, kind, faceMaker().c_str(), fileName);
+                          "with: %s DIR %s (it writes %s to %s into DIR)",
+                          fileName, kind, faceMaker().c_str(), fileName, format(kFaceFileFormat, 1).c_str(),
+                          format(kFaceFileFormat, kFaceCount).c_str());
         return wrongType(fileName, decodeTgaHeader(r.header));
     case TGA_ERROR_DEPTH:
         return format("%s: has %d bits per pixel; the viewer reads 8, 24 or 32: %s", fileName, loader.bitsPerPixel,

@@ -11,7 +11,7 @@
 void loadFaceTextures() {
     TgaTexture loader;
     char fileName[16];
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < kFaceCount; ++i) {
         // The name exists whether or not the file loads: a failed face is
         // drawn untextured rather than with another face's image.
         faceTextures[i] = loader.genTextureName();

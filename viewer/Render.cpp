@@ -14,7 +14,7 @@ struct Face {
 // Corners in the order of the texture coordinates below; (0, 0) is the lower
 // left corner of each side face seen from outside, so a bottom-up image stands
 // upright.
-const Face kFaces[6] = {
+const Face kFaces[kFaceCount] = {
     {0, {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}}},         // front, z = +1
     {1, {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}}},     // back, z = -1
     {2, {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}}},     // left, x = -1

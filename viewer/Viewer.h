@@ -24,7 +24,7 @@ struct ViewerState {
     Vec3 target{0.0f, 0.0f, 0.0f};        // point the perspective camera looks at
     float cameraHeading = 0.0f;           // radians; target is placed one unit ahead along it
     Vec3 rotation{0.0f, 0.0f, 0.0f};      // degrees about x, y and z
-    unsigned int faceTextures[6] = {};    // front, back, left, right, top, bottom
+    unsigned int faceTextures[kFaceCount] = {}; // front, back, left, right, top, bottom
     int lastMouseX = 0;                   // pixels, at the latest left press or drag step
     int lastMouseY = 0;                   // pixels
     int dragState = 0;                    // 0 (GLUT_DOWN) while the left button is held, -1 after release
@@ -46,7 +46,7 @@ inline Vec3& eye = viewerState.eye;
 inline Vec3& target = viewerState.target;
 inline float& cameraHeading = viewerState.cameraHeading;
 inline Vec3& rotation = viewerState.rotation;
-inline unsigned int (&faceTextures)[6] = viewerState.faceTextures;
+inline unsigned int (&faceTextures)[kFaceCount] = viewerState.faceTextures;
 inline int& lastMouseX = viewerState.lastMouseX;
 inline int& lastMouseY = viewerState.lastMouseY;
 inline int& dragState = viewerState.dragState;

@@ -5,6 +5,9 @@
 
 #include <GL/freeglut.h>
 
+static_assert(kGlutRgb == GLUT_RGB && kGlutDouble == GLUT_DOUBLE && kGlutAlpha == GLUT_ALPHA &&
+                  kGlutDepth == GLUT_DEPTH && kGlutStencil == GLUT_STENCIL && kGlutMultisample == GLUT_MULTISAMPLE,
+              "the display-mode bits are the toolkit's");
 static_assert(kDisplayMode == (GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH), "the display mode is RGB, double, depth");
 
 int main(int, char** argv) {

@@ -16,10 +16,11 @@ EMSCRIPTEN_KEEPALIVE int orvalis_orthographic_on() { return orthographicOn != 0;
 EMSCRIPTEN_KEEPALIVE int orvalis_clockwise_front() { return clockwiseFront != 0; }
 EMSCRIPTEN_KEEPALIVE int orvalis_spin_on() { return spinOn != 0; }
 
-// The texture name of face image `number` (1 to 6, face1.tga ... face6.tga),
-// 0 for another number.
+// How many face images there are, and the texture name of face image
+// `number` (1 to that count, face1.tga ...), 0 for another number.
+EMSCRIPTEN_KEEPALIVE int orvalis_face_count() { return kFaceCount; }
 EMSCRIPTEN_KEEPALIVE unsigned int orvalis_face_texture(int number) {
-    return number >= 1 && number <= 6 ? faceTextures[number - 1] : 0;
+    return number >= 1 && number <= kFaceCount ? faceTextures[number - 1] : 0;
 }
 
 }

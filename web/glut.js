@@ -380,20 +380,18 @@ mergeInto(LibraryManager.library, {
   },
 
   // The window is the program's canvas. Its context may have been made
-  // already, by the page as it started, from the display mode it was built
-  // with; a canvas keeps its first context, so a mode that asks for other
-  // attributes is told on the console. Without WebGL the run is told, and
-  // main stops by unwinding, before anything is drawn.
+  // already, by the page as it started, with the attributes the page was
+  // built to give the viewer's display mode; a canvas keeps its first
+  // context, so a program that asks for another mode is told on the console.
+  // Without WebGL the run is told, and main stops by unwinding, before
+  // anything is drawn.
   glutCreateWindow__deps: ['$orvalisGlut', '$GL', '$orvalisGL'],
   // Names the browser reads are quoted, for the toolchain's minifier.
   glutCreateWindow: function(title) {
-    var mode = orvalisGlut.mode;
-    var asked = {
-      'antialias': (mode & 0x0080 /* GLUT_MULTISAMPLE */) != 0,
-      'depth': (mode & 0x0010 /* GLUT_DEPTH */) != 0,
-      'stencil': (mode & 0x0020 /* GLUT_STENCIL */) != 0,
-      'alpha': (mode & 0x0008 /* GLUT_ALPHA */) != 0,
-    };
+    if (orvalisGlut.mode != Module['displayMode'])
+      console.warn('The viewer asks for display mode ' + orvalisGlut.mode + ', but the page was built for mode ' +
+                   Module['displayMode'] + ' and makes its canvas\'s context for that one.');
+    var asked = Object.assign({}, Module['contextAttributes']);
     var canvas = Module['canvas'];
     var context = canvas.getContext('webgl', asked);
     if (!context) {

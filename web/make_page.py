@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Writes the web page into the site folder, from its templates:
-- the mode buttons as the program starts, from the viewer's state, so that
+- the mode buttons as the program starts, from the viewer's facts, so that
   they do not change as its first frame is shown;
-- the window title and the face file names from the viewer's texts, the
-  controls table and the two passes' explanation from the README, and how a
-  picture becomes a face from tools/picture-face.env, so that none of them is
-  written a second time;
+- the window title, the face file names, the display mode's context and the
+  TGA header's layout from the viewer's facts (facts.json, as
+  tools/print_facts.cpp prints them), the controls table and the two passes'
+  explanation from the README, and how a picture becomes a face from
+  tools/picture-face.env, so that none of them is written a second time;
 - the page and its scripts without their comments (whole-line ones in the
   scripts), which are for its readers here;
 - every file the page loads named with a hash of its content in its query
@@ -15,7 +16,7 @@
   fetches and unpacks: compressed on the wire whatever the host, and about
   a three-hundredth of the face's size for the demo's own.
 
-    make_page.py SOURCE_DIR SITE_DIR FACES_DIR README VIEWER_TEXT VIEWER_H PICTURE_FACE_ENV [MINIFIER]
+    make_page.py SOURCE_DIR SITE_DIR FACES_DIR README FACTS_JSON PICTURE_FACE_ENV [MINIFIER]
 
 MINIFIER, the Closure Compiler where it is installed, minifies page.js.
 
@@ -81,21 +82,6 @@ def compress(source, target):
         f.write(gzip.compress(data, compresslevel=9, mtime=0))
 
 
-def viewer_string(viewer_text, name):
-    """A string or number the viewer's texts define."""
-    return re.search(name + r'(?:\[\])? = "?([^";]*)"?;', viewer_text).group(1)
-
-
-def context_attributes(viewer_text):
-    """The WebGL context attributes that GLUT asks for, for the viewer's
-    display mode: the toolkit's defaults, and the mode's bits."""
-    mode = 0
-    for bit in viewer_string(viewer_text, "kDisplayMode").split("|"):
-        mode |= int(bit, 0)
-    bits = {"antialias": 0x0080, "depth": 0x0010, "stencil": 0x0020, "alpha": 0x0008}
-    return json.dumps({name: bool(mode & bit) for name, bit in bits.items()}, separators=(",", ":"))
-
-
 def inline(cell):
     """README text as HTML: `code` spans as keys, the rest escaped."""
     parts = re.split(r"`([^`]*)`", cell.strip())
@@ -136,15 +122,11 @@ def minify(minifier, path):
     os.replace(path + ".min", path)
 
 
-def starting_modes(page, viewer_h):
+def starting_modes(page, modes):
     """The page with each mode button pressed, or not, and in its words, as
-    the program's state starts: the variable each button shows, from the
-    viewer's state."""
-    variables = {"transparency": "transparencyOn", "orthographic": "orthographicOn",
-                 "clockwise": "clockwiseFront", "spin": "spinOn"}
-
+    the program's state starts."""
     def button(match):
-        on = re.search(r"\bint " + variables[match.group(1)] + r" = (\d+);", viewer_h).group(1) != "0"
+        on = modes[match.group(1)]
         return (f'data-mode="{match.group(1)}" data-on="{match.group(2)}" data-off="{match.group(3)}"'
                 f'{match.group(4)}aria-pressed="{str(on).lower()}" disabled><span>'
                 f'{match.group(2) if on else match.group(3)}</span>')
@@ -153,15 +135,12 @@ def starting_modes(page, viewer_h):
                   r"<span>[^<]*</span>", button, page)
 
 
-def main(source, site, faces_dir, readme_path, viewer_text_path, viewer_h_path, picture_face_path, minifier=None):
+def main(source, site, faces_dir, readme_path, facts_path, picture_face_path, minifier=None):
     readme = read(readme_path)
-    viewer_text = read(viewer_text_path)
+    facts = json.loads(read(facts_path))
     side, opacity = picture_face(read(picture_face_path))
-    title = viewer_string(viewer_text, "kWindowTitle")
-
-    window_side = viewer_string(viewer_text, "kWindowSide")
-    face_format = viewer_string(viewer_text, "kFaceFileFormat")
-    faces = [face_format.replace("%d", str(number)) for number in range(1, 7)]
+    title = facts["windowTitle"]
+    faces = facts["faceFiles"]
     program_js = "./" + versioned(site, "orvalis-demo.js")
     os.makedirs(f"{site}/faces", exist_ok=True)
     for name in faces:
@@ -175,8 +154,10 @@ def main(source, site, faces_dir, readme_path, viewer_text_path, viewer_h_path, 
         "faceSide": side,
         "faceOpacity": opacity,
         "wasm": versioned(site, "orvalis-demo.wasm"),
-        "context": json.loads(context_attributes(viewer_text)),
-        "loadFailure": viewer_string(viewer_text, "kLoadFailureFormat").removesuffix("\\n"),
+        "displayMode": facts["displayMode"],
+        "context": facts["contextAttributes"],
+        "loadFailure": facts["loadFailureFormat"].removesuffix("\n"),
+        "tga": facts["tga"],
     }
     # The site's facts go where page.js holds the string '@SITE@', in either
     # quotes: a tool that rewrites the script may choose the other.
@@ -191,11 +172,11 @@ def main(source, site, faces_dir, readme_path, viewer_text_path, viewer_h_path, 
                   "open the address it prints (in the project: bash scripts/run-web.sh).")
     preloads = [["modulepreload", program_js], ["preload", config["wasm"]]]
     preloads += [["preload", face] for face, _ in config["faces"].values()]
-    page = (starting_modes(compact_page(read(f"{source}/index.html")), read(viewer_h_path))
+    page = (starting_modes(compact_page(read(f"{source}/index.html")), facts["startingModes"])
             .replace("@PRELOADS@", json.dumps(preloads, separators=(",", ":")))
             .replace("@TITLE@", html.escape(title))
-            .replace("@WINDOW_SIDE@", window_side)
-            .replace("@CONTEXT_ATTRIBUTES@", context_attributes(viewer_text))
+            .replace("@WINDOW_SIDE@", str(facts["windowSide"]))
+            .replace("@CONTEXT_ATTRIBUTES@", json.dumps(facts["contextAttributes"], separators=(",", ":")))
             .replace("@FILE_FAULT@", json.dumps(file_fault))
             .replace("@CONTROLS@", controls_table(readme))
             .replace("@TWO_PASSES@", "\n".join(paragraphs(section(readme, "What the two passes do"))))
@@ -210,4 +191,4 @@ if __name__ == "__main__":
     if sys.argv[1] == "--compact":
         write(sys.argv[3], compact_script(read(sys.argv[2])))
     else:
-        main(*sys.argv[1:9])
+        main(*sys.argv[1:8])

@@ -198,6 +198,8 @@ function start() {
   fresh = false;
   run = startRun({
     canvas,
+    displayMode: site.displayMode,
+    contextAttributes: site.context,
     program,
     faces: demoFaces.then((faces) => new Map([...faces, ...ownFaces])),
     // A chosen face TGA that the viewer refused, or warned of, says so in
@@ -420,15 +422,19 @@ async function pictureFace(file) {
                     square, square, 0, 0, side, side);
   picture.close();
   const rgba = context.getImageData(0, 0, side, side).data;
-  const tga = new Uint8Array(18 + side * side * 4);
-  tga[2] = 2;                                  // uncompressed true-colour
-  tga[12] = side & 0xff; tga[13] = side >> 8;  // width
-  tga[14] = side & 0xff; tga[15] = side >> 8;  // height
-  tga[16] = 32;                                // bits per pixel
-  tga[17] = 8;                                 // 8 alpha bits, bottom row first
+  const header = site.tga.headerBytes;
+  const tga = new Uint8Array(header + side * side * 4);
+  // 32 bits, 8 of them alpha, bottom row first; each field little-endian
+  // where the header's layout puts it.
+  const fields = { imageType: site.tga.trueColour, width: side, height: side, depth: 32, descriptor: 8 };
+  for (const [name, value] of Object.entries(fields)) {
+    const { at, bytes } = site.tga.fields[name];
+    for (let b = 0; b < bytes; ++b)
+      tga[at + b] = (value >> (8 * b)) & 0xff;
+  }
   for (let row = 0; row < side; ++row) {
     const from = (side - 1 - row) * side * 4;
-    let to = 18 + row * side * 4;
+    let to = header + row * side * 4;
     for (let i = from; i < from + side * 4; i += 4, to += 4) {
       tga[to] = rgba[i + 2];
       tga[to + 1] = rgba[i + 1];
@@ -460,9 +466,9 @@ async function useFiles(fileList) {
       pictures.push([file, await pictureFace(file)]);
     } catch {
       why.set(file, /\.tga$/i.test(file.name)
-        ? `not used; the viewer reads only ${faceNames[0]} … ${faceNames[5]}, and names are case-sensitive`
+        ? `not used; the viewer reads only ${faceNames[0]} … ${faceNames.at(-1)}, and names are case-sensitive`
         : 'not used; it is not a picture this browser can read, nor one of ' +
-          `${faceNames[0]} … ${faceNames[5]}`);
+          `${faceNames[0]} … ${faceNames.at(-1)}`);
     }
   }
   ownFaces = new Map();

@@ -9,6 +9,8 @@
  * @param {object} options
  * @param {HTMLCanvasElement} options.canvas the window, not used by any run before,
  *     with its WebGL context made (the page's contextAttributes)
+ * @param {number} options.displayMode the display mode the page was built for
+ * @param {object} options.contextAttributes the WebGL context attributes of that mode
  * @param {Promise<WebAssembly.Module>} options.program the program, compiled once for every run
  * @param {Promise<Map<string, Uint8Array>>} options.faces files for the working
  *     directory, by name; the program only reads them, so they are not copied
@@ -46,6 +48,8 @@ export function startRun(options) {
   let ended = false;
   const module = {
     canvas: options.canvas,
+    displayMode: options.displayMode,
+    contextAttributes: options.contextAttributes,
     arguments: [],
     print: options.stdout,
     printErr: options.stderr,
@@ -115,7 +119,8 @@ export function startRun(options) {
       const order = toolkit()?.order();
       if (!order)
         return null;
-      const textures = [1, 2, 3, 4, 5, 6].map((number) => module._orvalis_face_texture(number));
+      const textures = Array.from({ length: module._orvalis_face_count() },
+                                  (_, i) => module._orvalis_face_texture(i + 1));
       // The program's names for the sides of its cube, by the axis each is
       // square to and its sign: z = +1 is the front.
       const sides = [['left', 'right'], ['bottom', 'top'], ['back', 'front']];

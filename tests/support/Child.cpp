@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -78,4 +79,10 @@ std::string capturedStdout(const std::function<void()>& work) {
     const std::string out = readAll(fds[0]);
     close(fds[0]);
     return out;
+}
+
+std::chrono::milliseconds waitLimit(std::chrono::milliseconds plain) {
+    const char* text = std::getenv("ORVALIS_TIME_FACTOR");
+    const long factor = text != nullptr ? std::strtol(text, nullptr, 10) : 1;
+    return plain * (factor > 0 ? factor : 1);
 }

@@ -2,6 +2,7 @@
 // user, limit memory, or run a command), and capturing what code prints.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,3 +28,8 @@ int runCommand(const std::vector<std::string>& args);
 // Runs `work` in this process and returns what it printed on standard output,
 // read through a pipe. Meant for a few lines: the pipe holds 64 KiB.
 std::string capturedStdout(const std::function<void()>& work);
+
+// How long a test may wait for something that takes `plain` in the plain
+// build on a busy machine: `plain` times the build's time factor, which CTest
+// hands every test as ORVALIS_TIME_FACTOR (1 where it is not set).
+std::chrono::milliseconds waitLimit(std::chrono::milliseconds plain);

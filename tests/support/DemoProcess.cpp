@@ -63,7 +63,7 @@ DemoProcess::~DemoProcess() {
 }
 
 std::string DemoProcess::waitForHelp() {
-    const auto end = Clock::now() + std::chrono::seconds(10);
+    const auto end = Clock::now() + waitLimit(std::chrono::seconds(10));
     while (Clock::now() < end && out_.find(kHelpText) == std::string::npos) {
         pollfd p{output_, POLLIN, 0};
         if (poll(&p, 1, 100) > 0) {
@@ -85,7 +85,7 @@ std::string DemoProcess::errors() {
 }
 
 bool DemoProcess::waitForWindow() {
-    const auto end = Clock::now() + std::chrono::seconds(10);
+    const auto end = Clock::now() + waitLimit(std::chrono::seconds(10));
     while (window_ == 0 && Clock::now() < end) {
         window_ = findWindowByTitle(display_, kWindowTitle);
         if (window_ == 0)
@@ -112,7 +112,7 @@ Rgb DemoProcess::pixel(int x, int y) {
 }
 
 ::testing::AssertionResult DemoProcess::shows(int x, int y, const Rgb& want, int tolerance) {
-    const auto end = Clock::now() + std::chrono::seconds(5);
+    const auto end = Clock::now() + waitLimit(std::chrono::seconds(5));
     Rgb got{};
     do {
         got = pixel(x, y);
@@ -137,7 +137,7 @@ void DemoProcess::closeAsWindowManager() {
 }
 
 int DemoProcess::waitForExit() {
-    const auto end = Clock::now() + std::chrono::seconds(5);
+    const auto end = Clock::now() + waitLimit(std::chrono::seconds(5));
     while (Clock::now() < end) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {

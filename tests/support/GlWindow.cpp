@@ -1,5 +1,6 @@
 #include "GlWindow.h"
 
+#include "Child.h"
 #include "ViewerText.h"
 
 #include <GL/freeglut.h>
@@ -23,11 +24,12 @@ void countingDisplay() {
 } // namespace
 
 Display* waitForDisplay() {
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    const auto end = std::chrono::steady_clock::now() + waitLimit(std::chrono::seconds(10));
+    do {
         if (Display* display = XOpenDisplay(nullptr))
             return display;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    } while (std::chrono::steady_clock::now() < end);
     return nullptr;
 }
 

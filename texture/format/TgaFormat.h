@@ -11,24 +11,44 @@ constexpr std::size_t kTgaHeaderBytes = 18;
 constexpr int kTgaTopRowFirst = 0x20;
 
 struct TgaHeader {
-    int idLength = 0;      // byte 0: image ID bytes between the header and the pixels
-    int colourMapType = 0; // byte 1: 0 for no colour map
-    int imageType = 2;     // byte 2: 2 true-colour, 3 grey-scale, both uncompressed
-    int width = 1;         // bytes 12-13
-    int height = 1;        // bytes 14-15
-    int depth = 32;        // byte 16: bits per pixel
-    int descriptor = 0;    // byte 17: alpha bits and origin
+    int idLength = 0;      // image ID bytes between the header and the pixels
+    int colourMapType = 0; // 0 for no colour map
+    int imageType = 2;     // kTgaTrueColour or kTgaGreyScale, both uncompressed
+    int width = 1;
+    int height = 1;
+    int depth = 32;        // bits per pixel
+    int descriptor = 0;    // alpha bits and origin
+};
+
+// The image types the loader reads.
+constexpr int kTgaTrueColour = 2;
+constexpr int kTgaGreyScale = 3;
+
+// Where each field stands in the header, and how many bytes it takes.
+struct TgaField {
+    const char* name;
+    int TgaHeader::*value;
+    std::size_t at;
+    std::size_t bytes;
+};
+constexpr TgaField kTgaFields[] = {
+    {"idLength", &TgaHeader::idLength, 0, 1},
+    {"colourMapType", &TgaHeader::colourMapType, 1, 1},
+    {"imageType", &TgaHeader::imageType, 2, 1},
+    {"width", &TgaHeader::width, 12, 2},
+    {"height", &TgaHeader::height, 14, 2},
+    {"depth", &TgaHeader::depth, 16, 1},
+    {"descriptor", &TgaHeader::descriptor, 17, 1},
 };
 
 inline TgaHeader decodeTgaHeader(const unsigned char* in) {
     TgaHeader h;
-    h.idLength = in[0];
-    h.colourMapType = in[1];
-    h.imageType = in[2];
-    h.width = in[12] | (in[13] << 8);
-    h.height = in[14] | (in[15] << 8);
-    h.depth = in[16];
-    h.descriptor = in[17];
+    for (const TgaField& field : kTgaFields) {
+        int value = 0;
+        for (std::size_t b = 0; b < field.bytes; ++b)
+            value |= in[field.at + b] << (8 * b);
+        h.*field.value = value;
+    }
     return h;
 }
 
@@ -36,13 +56,7 @@ inline TgaHeader decodeTgaHeader(const unsigned char* in) {
 inline void encodeTgaHeader(const TgaHeader& h, unsigned char* out) {
     for (std::size_t i = 0; i < kTgaHeaderBytes; ++i)
         out[i] = 0;
-    out[0] = static_cast<unsigned char>(h.idLength);
-    out[1] = static_cast<unsigned char>(h.colourMapType);
-    out[2] = static_cast<unsigned char>(h.imageType);
-    out[12] = static_cast<unsigned char>(h.width & 0xFF);
-    out[13] = static_cast<unsigned char>((h.width >> 8) & 0xFF);
-    out[14] = static_cast<unsigned char>(h.height & 0xFF);
-    out[15] = static_cast<unsigned char>((h.height >> 8) & 0xFF);
-    out[16] = static_cast<unsigned char>(h.depth);
-    out[17] = static_cast<unsigned char>(h.descriptor);
+    for (const TgaField& field : kTgaFields)
+        for (std::size_t b = 0; b < field.bytes; ++b)
+            out[field.at + b] = static_cast<unsigned char>((h.*field.value >> (8 * b)) & 0xFF);
 }

@@ -5,7 +5,7 @@
 // lines, the default view by colour, the focus ring, a key, a button, a drag
 // and its span, quit, and no uncaught error. The site is served with the test faces in the
 // demo's place, so the first run already shows them.
-import { decodePng, fixtures, serve } from './harness.mjs';
+import { decodePng, fixtures, limit, serve } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -145,7 +145,7 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
     try {
       await engine.goto(server.origin + '/');
       const stdout = () => engine.evaluate(() => document.getElementById('stdout').textContent);
-      for (const end = Date.now() + 20000; await stdout() !== e.help && Date.now() < end;)
+      for (const end = Date.now() + limit(20000); await stdout() !== e.help && Date.now() < end;)
         await new Promise((resolve) => setTimeout(resolve, 100));
       assert.equal(await stdout(), e.help);
       assert.equal(await engine.evaluate(() => document.getElementById('stderr').textContent), '');
@@ -162,7 +162,7 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       };
       const shows = async (x, y, want, tolerance) => {
         let got;
-        for (const end = Date.now() + 5000; Date.now() < end;) {
+        for (const end = Date.now() + limit(5000); Date.now() < end;) {
           got = await pixel(x, y);
           if (got.every((c, i) => Math.abs(c - want[i]) <= tolerance))
             return;
@@ -201,7 +201,7 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       await shows(cx, cy, e.twoPasses, e.tolerance);
       await engine.pointer([['move', ...at(5, 5)], ['down'], ['up']]);
       await engine.key('q');
-      for (const end = Date.now() + 5000; Date.now() < end;) {
+      for (const end = Date.now() + limit(5000); Date.now() < end;) {
         if (await engine.evaluate(() => document.getElementById('ended').textContent))
           break;
         await new Promise((resolve) => setTimeout(resolve, 100));

@@ -16,6 +16,16 @@ import zlib from 'node:zlib';
 const site = process.env.ORVALIS_WEB_SITE;
 const fixtureTool = process.env.ORVALIS_WEB_FIXTURES;
 assert.ok(site, 'ORVALIS_WEB_SITE names the site folder (build-web/site)');
+assert.ok(process.env.ORVALIS_FACTS, 'ORVALIS_FACTS names the viewer\'s facts (build-web/facts/facts.json)');
+
+// Every time limit of a test here is what it needs on a busy machine, a
+// backstop for a hung test; a stage that runs the tests slower stretches them
+// all by its factor (ORVALIS_TIME_FACTOR, from scripts/test.sh).
+const timeFactor = Number(process.env.ORVALIS_TIME_FACTOR || 1);
+export const limit = (ms) => ms * timeFactor;
+
+// The viewer's facts, as the build printed them from its C++ constants.
+export const facts = JSON.parse(fs.readFileSync(process.env.ORVALIS_FACTS, 'utf8'));
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -182,6 +192,7 @@ export async function openPage(browser, origin, { device = { viewport: { width: 
                                                  url = origin + '/', page: given } = {}) {
   const context = given ? given.context() : await browser.newContext(device);
   const page = given || await context.newPage();
+  page.setDefaultTimeout(limit(30000));
   await page.addInitScript(instrument);
   const problems = [];
   const outside = [];
@@ -267,10 +278,10 @@ export async function openPage(browser, origin, { device = { viewport: { width: 
       return [shot.data[i], shot.data[i + 1], shot.data[i + 2]];
     },
     // Polls until pixel (x, y) of the viewer is within `tolerance` of `want`,
-    // 5 s at most, as the native end-to-end test does.
+    // 5 s at most (times the time factor), as the native end-to-end test does.
     async shows(x, y, want, tolerance) {
       let got;
-      for (const end = Date.now() + 5000; Date.now() < end;) {
+      for (const end = Date.now() + limit(5000); Date.now() < end;) {
         got = await viewer.pixel(x, y);
         if (got.every((c, i) => Math.abs(c - want[i]) <= tolerance))
           return;
@@ -279,9 +290,9 @@ export async function openPage(browser, origin, { device = { viewport: { width: 
       assert.fail(`pixel (${x}, ${y}) is (${got}), want (${want})`);
     },
     // Polls until the viewer's picture differs from `before` (a picture()),
-    // 5 s at most.
+    // 5 s at most (times the time factor).
     async changesFrom(before) {
-      for (const end = Date.now() + 5000; Date.now() < end;) {
+      for (const end = Date.now() + limit(5000); Date.now() < end;) {
         if (!before.data.equals((await viewer.picture()).data))
           return;
         await page.waitForTimeout(50);

@@ -1,7 +1,7 @@
 // The page on the wire: what the whole site transfers, the faces compressed
 // whatever the host and unpacked into the files the viewer reads, and what
 // the viewer shows while it loads on a slow link.
-import { assertClean, openPage, serve, useBrowser } from './harness.mjs';
+import { assertClean, facts, limit, openPage, serve, useBrowser } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -13,7 +13,7 @@ import zlib from 'node:zlib';
 const shared = useBrowser();
 const site = process.env.ORVALIS_WEB_SITE;
 const size = (name) => fs.statSync(`${site}/${name}`).size;
-const faceNames = [1, 2, 3, 4, 5, 6].map((n) => `face${n}.tga`);
+const faceNames = facts.faceFiles;
 
 // Each request the page makes, as the browser's network layer saw it: its
 // path and the bytes that came over the wire for it, headers included.
@@ -144,7 +144,7 @@ test('faces sent gzip-encoded count as their own size while the program is still
     });
     await viewer.page.goto(server.origin + '/');
     await viewer.page.waitForFunction(() => /KiB$/.test(document.getElementById('loading-text').textContent));
-    while (faces.size < 6)
+    while (faces.size < faceNames.length)
       await viewer.page.waitForTimeout(50);
     await viewer.page.waitForTimeout(200);
     const got = Math.ceil((size('orvalis-demo.js') +
@@ -188,7 +188,7 @@ test('on a slow link the viewer says what is loading and how far until its first
         downloadThroughput: 400000 / 8, uploadThroughput: 400000 / 8 });
       const viewer = await openPage(shared.browser, shared.server.origin, { page });
       await page.waitForFunction(() => window.orvalisLoading.some((s) => s.when === 'first frame'), null,
-        { timeout: 60000 });
+        { timeout: limit(60000) });
       const seen = await page.evaluate(() => window.orvalisLoading);
       const frame = seen.findIndex((s) => s.when === 'first frame');
       const before = seen.slice(0, seen.findIndex((s) => s.when === 'first drawing') + 1);

@@ -1,7 +1,7 @@
 // What the page teaches beside the live view: the last frame replayed in the
 // order the program drew it, step by step, each step said; the mode buttons'
 // states, read from the program; and a picture of the view, saved.
-import { decodePng, useBrowser, withTestFaces } from './harness.mjs';
+import { decodePng, limit, useBrowser, withTestFaces } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -98,7 +98,7 @@ test('played, a step about every second to the last; the spin waits meanwhile; L
   'brings the live view back', () =>
   withTestFaces(shared, { device: laptop }, async (v, e) => {
     await v.page.getByRole('button', { name: 'Drawing order' }).click();
-    await v.page.locator('#order-step').getByText('Step 12 of 12.', { exact: false }).waitFor({ timeout: 20000 });
+    await v.page.locator('#order-step').getByText('Step 12 of 12.', { exact: false }).waitFor({ timeout: limit(20000) });
     assert.ok(await v.page.getByRole('button', { name: 'Play', pressed: false }).isVisible());
     await v.shows(cx, cy, e.twoPasses, e.tolerance);
 

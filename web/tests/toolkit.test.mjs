@@ -4,7 +4,7 @@
 // a run that ended, or was replaced, reacts to nothing and leaves no frame or
 // timer behind; and every file the page loads is named with its content's
 // hash.
-import { assertClean, openPage, useBrowser, withTestFaces } from './harness.mjs';
+import { assertClean, limit, openPage, useBrowser, withTestFaces } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
@@ -85,7 +85,7 @@ test('the spin gives idle once a frame and on animation frames alone, so it wait
   await turnAndSpin(v);
   // Twenty frames' calls, however long the machine takes for them.
   const callsSince = async (since, count) => {
-    for (const end = Date.now() + 20000; Date.now() < end; await v.page.waitForTimeout(50)) {
+    for (const end = Date.now() + limit(20000); Date.now() < end; await v.page.waitForTimeout(50)) {
       const calls = noArgCalls(await v.calls(since));
       if (calls.length >= count)
         return calls;
@@ -231,7 +231,7 @@ test('a lost context never given back: after 5 s "Start it again" draws on a fre
   run(async (v, e) => {
     await loseContext(v);
     const again = v.page.getByRole('button', { name: 'Start it again' });
-    await again.waitFor({ timeout: 8000 });
+    await again.waitFor({ timeout: limit(8000) });
     assert.equal(await v.page.locator('#ended').textContent(), 'The browser has not given the viewer\'s drawing ' +
       'surface back. Start the program again to draw on a new one.');
     await again.click();
