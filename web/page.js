@@ -11,6 +11,8 @@
 const site = '@SITE@';
 
 const faceNames = Object.keys(site.faces);
+const list = (names) => names.length < 2 ? names.join('') :
+  names.slice(0, -1).join(', ') + ' and ' + names[names.length - 1];
 
 const byId = (id) => document.getElementById(id);
 const stdout = byId('stdout');
@@ -43,9 +45,18 @@ const loading = {
   total: site.programSizes[0] + site.programSizes[1] +
     faceNames.reduce((sum, name) => sum + site.faces[name][1], 0),
   got: new Map(),
+  lastArrival: performance.now(),
   count(file, bytes, size) {
     this.got.set(file, Math.min(size, (this.got.get(file) || 0) + bytes));
+    this.lastArrival = performance.now();
     this.show();
+  },
+  // The files that have not arrived whole, as the server names them.
+  missing() {
+    const files = [['js', programJs, site.programSizes[0]], ['wasm', site.wasm, site.programSizes[1]],
+                   ...faceNames.map((name) => [name, ...site.faces[name]])];
+    return files.filter(([file, , size]) => (this.got.get(file) || 0) < size)
+      .map(([, url]) => url.replace(/^\.\//, '').split('?')[0]);
   },
   show() {
     if (this.box.hidden)
@@ -66,6 +77,7 @@ const loading = {
   },
 };
 loading.show();
+
 
 // The program's own module, with the call that starts a run. Imported, not
 // a static import, so that this script runs as soon as it is in, while the
@@ -167,6 +179,38 @@ let run = null;           // the latest run
 let fresh = true;         // the page's canvas has had no run yet
 let waiting = null;       // for a lost context to come back: its listener and time-out
 
+// A start that cannot finish says so in words and offers to start again,
+// which loads the page afresh: a throw in the page's own code before the
+// first frame, or files of which nothing more has come for a while.
+let reloadOnAgain = false;
+function startFailed(sentence) {
+  if (loading.box.hidden)
+    return;
+  clearInterval(stallWatch);
+  run?.end();
+  fault(sentence);
+  reloadOnAgain = true;
+  again.hidden = false;
+}
+const ownFault = (what) => startFailed(`The page could not start the program: its code failed (${what}). ` +
+  'Start it again to load the page afresh.');
+addEventListener('error', (event) => ownFault(event.message));
+addEventListener('unhandledrejection', (event) => ownFault(event.reason?.message ?? String(event.reason)));
+// Nothing more for this long of a file still on its way: it is not coming.
+const stallSeconds = 10;
+const stallWatch = setInterval(() => {
+  if (loading.box.hidden) {
+    clearInterval(stallWatch);
+  } else if (performance.now() - loading.lastArrival > stallSeconds * 1000) {
+    const missing = loading.missing();
+    startFailed(missing.length
+      ? `Nothing more of ${list(missing)} has arrived for ${stallSeconds} s: the server or the connection has ` +
+        'stopped sending it. Start it again to load the page afresh.'
+      : `The program and its face images have arrived, but it has not started in ${stallSeconds} s. Start it ` +
+        'again to load the page afresh.');
+  }
+}, 1000);
+
 function stopWaiting() {
   if (waiting) {
     waiting.listening.abort();
@@ -266,6 +310,10 @@ function start() {
 // The new viewer in view and focused, on a phone too, where the button is
 // below it.
 again.addEventListener('click', () => {
+  if (reloadOnAgain) {
+    location.reload();
+    return;
+  }
   start();
   byId('viewer').scrollIntoView({ block: 'nearest' });
   byId('viewer').focus({ preventScroll: true });
@@ -445,8 +493,6 @@ async function pictureFace(file) {
   return tga;
 }
 
-const list = (names) => names.length < 2 ? names.join('') :
-  names.slice(0, -1).join(', ') + ' and ' + names[names.length - 1];
 
 // A choice or a drop: face TGAs by name, pictures into the faces left, in
 // turn; the list says what became of each file.

@@ -40,9 +40,31 @@ const types = {
 // `extra` maps a path prefix to another folder (the benchmarks' floor page),
 // and `gzipEncoding` sends each .gz file as its content, gzip-encoded, as
 // some hosts do, for the browser to unpack.
-export function serve({ wasmType = 'application/wasm', wasm, extra = {}, gzipEncoding = false } = {}) {
-  const server = http.createServer((request, response) => {
+//
+// To force the orders a start must survive: `never` is a path ending that the
+// server takes requests for and never answers, and with `splitPage` the page
+// arrives in two parts, the head and the rest, the rest only once the page's
+// script has been sent whole.
+export function serve({ wasmType = 'application/wasm', wasm, extra = {}, gzipEncoding = false, never,
+                        splitPage = false } = {}) {
+  let scriptSent;
+  const scriptDone = new Promise((resolve) => { scriptSent = resolve; });
+  const server = http.createServer(async (request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    if (never && name.endsWith(never))
+      return;
+    if (splitPage && name === '/') {
+      const page = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+      const cut = page.indexOf('</head>') + '</head>'.length;
+      response.writeHead(200, { 'Content-Type': types['.html'] });
+      response.write(page.slice(0, cut));
+      await scriptDone;
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      response.end(page.slice(cut));
+      return;
+    }
+    if (name === '/page.js')
+      response.on('finish', scriptSent);
     if (wasm !== undefined && name.endsWith('.wasm')) {
       if (wasm === null)
         response.writeHead(404).end();
@@ -68,7 +90,13 @@ export function serve({ wasmType = 'application/wasm', wasm, extra = {}, gzipEnc
     fs.createReadStream(file).pipe(response);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
-    resolve({ origin: `http://127.0.0.1:${server.address().port}`, close: () => server.close() });
+    resolve({
+      origin: `http://127.0.0.1:${server.address().port}`,
+      close() {
+        server.closeAllConnections();
+        server.close();
+      },
+    });
   }));
 }
 
