@@ -35,9 +35,10 @@ void checkLoad(const TgaTexture& texture, int result, const unsigned char* befor
             texture.height > 65535 ||
             texture.pixelCount != static_cast<std::uint32_t>(texture.width) * static_cast<std::uint32_t>(texture.height))
             std::abort();
+        // The allocator counts an empty block as one byte.
         const std::size_t bytes = static_cast<std::size_t>(texture.pixelCount) * (texture.bitsPerPixel / 8);
         if (texture.pixels == nullptr || !__sanitizer_get_ownership(texture.pixels) ||
-            __sanitizer_get_allocated_size(texture.pixels) != bytes)
+            __sanitizer_get_allocated_size(texture.pixels) != (bytes == 0 ? 1 : bytes))
             std::abort();
         return;
     }

@@ -182,6 +182,8 @@ std::vector<ReasonCase> reasonCases() {
          {"face2.tga: is 300 x 200 pixels", "power of two from 1 to 512", "-resize 256x256!"}},
         {"ShorterThanItsHeader", [good](const std::string& f) { write(f, truncated(good, 10)); }, true,
          {"face2.tga: is 10 bytes long, shorter than the 18-byte TGA header"}},
+        {"Empty", [](const std::string& f) { write(f, Bytes{}); }, true,
+         {"face2.tga: is 0 bytes long, shorter than the 18-byte TGA header"}},
         {"CutShort", [good](const std::string& f) { write(f, truncated(good, 50)); }, true,
          {"face2.tga: is 50 bytes long, but its header promises 82 (4 x 4 pixels at 32 bits)"}},
         // Pictures of other formats saved under the face's name, by the first

@@ -1,5 +1,6 @@
 // The GLUT calls of the viewer, over the page's own DOM events: one window,
-// the program's canvas (Module.canvas); the display, reshape, keyboard,
+// the canvas of the page's drawing surface (Module.surface, which owns it:
+// its context, its size, pointer capture, loss and restore); the display, reshape, keyboard,
 // mouse, motion and idle callbacks; and the main loop on the browser's
 // animation frames. Linked with --js-library beside fixed_function.js and in
 // place of the toolchain's GLUT; only what the viewer calls is here, so a new
@@ -15,13 +16,13 @@
 // While the window has the focus each arrow key is a left-button drag of
 // 25 pixels in its direction.
 //
-// The drawing buffer is the canvas's displayed size in device pixels, onto
-// which the GL calls map the program's viewport. For the page's drawing
+// The drawing buffer is the canvas's displayed size in device pixels, as the
+// surface keeps it, onto which the GL calls map the program's viewport. For the page's drawing
 // order the window shows the last frame's first drawings again, holding the
 // main loop, until a key or the mouse brings the live view back. The run
-// that owns the module ends the window (end), as does a context the browser
-// takes: every listener, the size's observer and the next animation frame
-// are gone with it, and no callback runs again.
+// that owns the module ends the window (end), as it does when the browser
+// takes the surface's context: every listener, the size's watch and the next
+// animation frame are gone with it, and no callback runs again.
 mergeInto(LibraryManager.library, {
   $orvalisGlut__deps: ['$GL', '$orvalisGL'],
   // What the run calls, by names that survive the toolchain's minifier.
@@ -33,14 +34,14 @@ mergeInto(LibraryManager.library, {
   $orvalisGlut: {
     width: 300, height: 300, // glutInitWindowSize, GLUT's default until then
     mode: 0,                 // glutInitDisplayMode
-    canvas: null,            // the window, once made
+    surface: null,           // the page's drawing surface, once the window is made
+    canvas: null,            // its canvas, the window
     callbacks: { display: 0, reshape: 0, keyboard: 0, mouse: 0, motion: 0, idle: 0 },
     posted: false,           // a redisplay waits for the next animation frame
     frame: 0,                // the animation frame asked for, or 0
     ended: false,
     started: false,          // the main loop has drawn its first frame
     replaying: -1,           // drawings of the last frame shown again, or -1 for the live view
-    resizing: null,          // the ResizeObserver that keeps the drawing buffer sharp
     listening: null,         // aborts every listener of the window
     x: 0, y: 0,              // the pointer's latest position, in window pixels
     buttons: 0,              // the mouse's buttons held, as PointerEvent.buttons bits
@@ -131,49 +132,29 @@ mergeInto(LibraryManager.library, {
       orvalisGlut.schedule();
     },
 
-    // The canvas's context, which the page made as it started: the GL 1.1
-    // calls' shaders compile on it while the program is on its way.
+    // The surface's context, made as the page started: the GL 1.1 calls'
+    // shaders compile on it while the program is on its way.
     prepare: function() {
-      var context = Module['canvas'].getContext('webgl');
+      var context = Module['surface']['context'];
       if (context)
         orvalisGL.prepare(context);
     },
 
-    // The drawing buffer is the canvas's displayed size in device pixels, up
-    // to 2048 a side, so that the picture is sharp at any size and pixel
-    // ratio; the program still has its window's size, and the GL calls map
-    // its viewport. A resize clears the buffer, so the frame is drawn again
-    // at once, as a native window's exposed part is.
-    fit: function(side) {
-      var canvas = orvalisGlut.canvas;
-      side = Math.max(1, Math.min(2048, Math.round(side)));
-      // A fresh canvas may come with the size of the one it replaced; a
-      // size set again, even the same, would clear it.
-      var same = canvas.width == side && canvas.height == side;
-      if (!same)
-        canvas.width = canvas.height = side;
+    // The drawing buffer's side, as the surface keeps it: the program still
+    // has its window's size, and the GL calls map its viewport. A buffer the
+    // resize cleared is drawn again at once, as a native window's exposed
+    // part is.
+    fit: function(side, cleared) {
       orvalisGL.scale = side / orvalisGlut.width;
       orvalisGL.applyViewport();
-      if (!same && orvalisGlut.started)
+      if (cleared && orvalisGlut.started)
         orvalisGlut.redraw();
-    },
-    watchSize: function(canvas) {
-      var box = canvas.getBoundingClientRect();
-      orvalisGlut.fit(box.width * devicePixelRatio);
-      if (typeof ResizeObserver == 'undefined')
-        return;
-      // Its CSS size times the pixel ratio, which every engine gives (the
-      // element's device-pixel box is not, and emulated ratios leave it out).
-      orvalisGlut.resizing = new ResizeObserver(function(entries) {
-        orvalisGlut.fit(entries[entries.length - 1]['contentRect']['width'] * devicePixelRatio);
-      });
-      orvalisGlut.resizing.observe(canvas);
     },
 
     end: function() {
+      if (orvalisGlut.surface && !orvalisGlut.ended)
+        orvalisGlut.surface['onResize'](null);
       orvalisGlut.ended = true;
-      if (orvalisGlut.resizing)
-        orvalisGlut.resizing.disconnect();
       if (orvalisGlut.listening)
         orvalisGlut.listening.abort();
       if (orvalisGlut.frame)
@@ -236,8 +217,9 @@ mergeInto(LibraryManager.library, {
     },
 
     down: function(event) {
-      orvalisGlut.canvas.focus({ 'preventScroll': true });
-      orvalisGlut.canvas.setPointerCapture(event.pointerId);
+      orvalisGlut.surface['focus']();
+      // A drag that leaves the window still ends in it.
+      orvalisGlut.surface['capture'](event.pointerId);
       orvalisGlut.place(event);
       if (event.pointerType == 'mouse') {
         orvalisGlut.mouseButtons(event);
@@ -351,15 +333,6 @@ mergeInto(LibraryManager.library, {
       on('mousedown', prevent);
       on('touchstart', prevent);
       on('touchmove', prevent);
-      // A context the browser takes (to save memory, or after a fault of the
-      // graphics) takes the program's textures and state with it: the run
-      // ends, and the browser is told that the page will wait for the
-      // context to come back.
-      on('webglcontextlost', function(event) {
-        event.preventDefault();
-        orvalisGlut.end();
-        Module['contextLost']();
-      });
     },
   },
 
@@ -379,36 +352,37 @@ mergeInto(LibraryManager.library, {
     orvalisGlut.height = height;
   },
 
-  // The window is the program's canvas. Its context may have been made
-  // already, by the page as it started, with the attributes the page was
-  // built to give the viewer's display mode; a canvas keeps its first
-  // context, so a program that asks for another mode is told on the console.
-  // Without WebGL the run is told, and main stops by unwinding, before
-  // anything is drawn.
+  // The window is the canvas of the page's drawing surface, whose context
+  // the surface made with the attributes of the display mode the page was
+  // built for; a canvas keeps its first context, so a program that asks for
+  // another mode is told on the console. Without WebGL the run is told, and
+  // main stops by unwinding, before anything is drawn.
   glutCreateWindow__deps: ['$orvalisGlut', '$GL', '$orvalisGL'],
   // Names the browser reads are quoted, for the toolchain's minifier.
   glutCreateWindow: function(title) {
-    if (orvalisGlut.mode != Module['displayMode'])
+    var surface = Module['surface'];
+    if (orvalisGlut.mode != surface['displayMode'])
       console.warn('The viewer asks for display mode ' + orvalisGlut.mode + ', but the page was built for mode ' +
-                   Module['displayMode'] + ' and makes its canvas\'s context for that one.');
-    var asked = Object.assign({}, Module['contextAttributes']);
-    var canvas = Module['canvas'];
-    var context = canvas.getContext('webgl', asked);
+                   surface['displayMode'] + ' and makes its drawing surface for that one.');
+    var context = surface['context'];
     if (!context) {
       Module['noWebGL']();
       throw 'unwind';
     }
+    var asked = surface['attributes'];
     var made = context.getContextAttributes();
     for (var key in asked) {
       if (made[key] != asked[key])
         console.warn('The viewer asks for a window with ' + key + ' ' + asked[key] + ', but its canvas has ' +
-                     'one with ' + key + ' ' + made[key] + '; the page was built from another display mode.');
+                     'one with ' + key + ' ' + made[key] + '.');
     }
-    asked.majorVersion = 1;
-    GL.makeContextCurrent(GL.registerContext(context, asked));
-    orvalisGlut.canvas = canvas;
-    orvalisGlut.watchSize(canvas);
-    orvalisGlut.listen(canvas);
+    var attributes = Object.assign({}, asked);
+    attributes.majorVersion = 1;
+    GL.makeContextCurrent(GL.registerContext(context, attributes));
+    orvalisGlut.surface = surface;
+    orvalisGlut.canvas = surface['canvas'];
+    surface['onResize'](orvalisGlut.fit);
+    orvalisGlut.listen(orvalisGlut.canvas);
     // Where the run's canvas had no context before, the shaders start compiling now.
     orvalisGL.prepare(context);
     return 1;

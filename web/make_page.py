@@ -176,7 +176,6 @@ def main(source, site, faces_dir, readme_path, facts_path, picture_face_path, mi
             .replace("@PRELOADS@", json.dumps(preloads, separators=(",", ":")))
             .replace("@TITLE@", html.escape(title))
             .replace("@WINDOW_SIDE@", str(facts["windowSide"]))
-            .replace("@CONTEXT_ATTRIBUTES@", json.dumps(facts["contextAttributes"], separators=(",", ":")))
             .replace("@FILE_FAULT@", json.dumps(file_fault))
             .replace("@CONTROLS@", controls_table(readme))
             .replace("@TWO_PASSES@", "\n".join(paragraphs(section(readme, "What the two passes do"))))

@@ -25,6 +25,8 @@ const commands = [...document.querySelectorAll('#commands button:not(#full)')];
 
 // Says why the program cannot run here, in place of the viewer.
 function fault(sentence) {
+  if (life.state !== 'failed')
+    life.go('failed');
   const box = byId('fault');
   box.textContent = sentence;
   box.hidden = false;
@@ -173,11 +175,185 @@ const program = fetchProgram();
 // an uncaught error; a run reports it.
 program.catch(() => {});
 const demoFaces = fetchDemoFaces();
+// The viewer's drawing surface: the one owner of its canvas, as a renderer
+// owns its canvas. It makes the canvas's WebGL context with the attributes
+// the program's display mode asks for, keeps the drawing buffer at the
+// displayed size times the pixel ratio (up to 2048 a side, so the picture is
+// sharp at any size and density), takes the viewer's box into and out of
+// full screen, holds a pointer's capture for the toolkit, and watches for the
+// browser taking the context and giving it back, waiting `waitSeconds` for
+// that. Each run gets a fresh canvas (`renew`): a canvas keeps its first
+// context, and what a run attached to the old one goes with it.
+class Surface {
+  constructor(box, canvas, { attributes, displayMode, waitSeconds }) {
+    this.box = box;
+    this.attributes = attributes;
+    this.displayMode = displayMode;
+    this.waitSeconds = waitSeconds;
+    this.resized = null;          // the toolkit's: (side, cleared) as the buffer's side changes
+    this.lost = null;             // the page's: the browser took the context
+    this.restored = null;         // the page's: it gave it back
+    this.gone = null;             // the page's: it did not within waitSeconds
+    this.focusedWhenLost = false; // the viewer had the keyboard as its context went
+    this.make(canvas);
+  }
+
+  make(canvas) {
+    this.canvas = canvas;
+    this.context = canvas.getContext('webgl', this.attributes);
+    this.listening = new AbortController();
+    const on = (type, handler) => canvas.addEventListener(type, handler, { signal: this.listening.signal });
+    on('webglcontextlost', (event) => {
+      // Told the browser: the page waits for the context to come back.
+      event.preventDefault();
+      this.focusedWhenLost = document.activeElement === canvas;
+      this.waiting = setTimeout(() => {
+        this.waiting = 0;
+        this.gone?.();
+      }, this.waitSeconds * 1000);
+      this.lost?.();
+    });
+    on('webglcontextrestored', () => {
+      this.stopWaiting();
+      this.restored?.();
+    });
+    this.fit();
+    // Its CSS size times the pixel ratio, which every engine gives (the
+    // element's device-pixel box is not, and emulated ratios leave it out).
+    this.observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => this.fit());
+    this.observer?.observe(canvas);
+  }
+
+  // The drawing buffer at the displayed size; a size set again, even the
+  // same, would clear it.
+  fit() {
+    const side = Math.max(1, Math.min(2048, Math.round(this.canvas.getBoundingClientRect().width *
+                                                       devicePixelRatio)));
+    const cleared = this.canvas.width !== side || this.canvas.height !== side;
+    if (cleared)
+      this.canvas.width = this.canvas.height = side;
+    this.resized?.(side, cleared);
+  }
+
+  // The toolkit's: told the buffer's side now and whenever it changes; null
+  // stops it.
+  onResize(callback) {
+    this.resized = callback;
+    if (callback)
+      callback(this.canvas.width, false);
+  }
+
+  capture(pointerId) {
+    this.canvas.setPointerCapture(pointerId);
+  }
+
+  focus() {
+    this.canvas.focus({ preventScroll: true });
+  }
+
+  stopWaiting() {
+    clearTimeout(this.waiting);
+    this.waiting = 0;
+  }
+
+  // A fresh canvas in the old one's place, for a new run.
+  renew() {
+    this.release();
+    const fresh = this.canvas.cloneNode(false);
+    this.canvas.replaceWith(fresh);
+    this.make(fresh);
+  }
+
+  get fullscreenOffered() {
+    return document.fullscreenEnabled && typeof this.box.requestFullscreen === 'function';
+  }
+
+  get fullscreen() {
+    return document.fullscreenElement === this.box;
+  }
+
+  // The box, so that the canvas keeps its run and its listeners, and the
+  // viewer the keys.
+  enterFullscreen() {
+    return this.box.requestFullscreen().then(() => this.focus(), () => {});
+  }
+
+  leaveFullscreen() {
+    if (this.fullscreen)
+      document.exitFullscreen();
+  }
+
+  // Runs `callback` once the box is out of full screen: now, or as it leaves.
+  whenWindowed(callback) {
+    if (!document.fullscreenElement)
+      callback();
+    else
+      document.addEventListener('fullscreenchange', () => this.whenWindowed(callback), { once: true });
+  }
+
+  release() {
+    this.listening.abort();
+    this.observer?.disconnect();
+    this.stopWaiting();
+  }
+
+  // Nothing of the surface reacts to anything after this.
+  dispose() {
+    this.release();
+    this.resized = this.lost = this.restored = this.gone = null;
+  }
+}
+
+const surface = new Surface(byId('viewer-box'), byId('viewer'),
+                            { attributes: site.context, displayMode: site.displayMode, waitSeconds: 5 });
+
 let ownFaces = new Map(); // faces made from the person's latest choice, by name
 let asChosen = new Map(); // the list's item of each chosen face TGA, by name
 let run = null;           // the latest run
 let fresh = true;         // the page's canvas has had no run yet
-let waiting = null;       // for a lost context to come back: its listener and time-out
+const notice = byId('notice');
+const refused = byId('refused');
+
+// The page's life, in one place: each state and what it shows, and the
+// states it may go to. A run goes from loading to running, into the drawing
+// order and back, and ends (a quit key), or its surface is lost and waited
+// for (then a fresh run starts, or, not given back in time, it is lost for
+// good); a start that cannot be made has failed. A new run (a choice of
+// images, "Start it again", a surface given back) starts from anywhere but
+// a failure.
+const life = {
+  state: 'loading',
+  states: {
+    loading: { to: ['loading', 'running', 'waiting', 'failed'], live: false },
+    running: { to: ['loading', 'order', 'ended', 'waiting', 'failed'], live: true },
+    order: { to: ['loading', 'running', 'ended', 'waiting', 'failed'], live: true },
+    ended: { to: ['loading', 'failed'], live: false, again: true },
+    waiting: { to: ['loading', 'lost', 'failed'], live: false },
+    lost: { to: ['loading', 'failed'], live: false, again: true },
+    failed: { to: [], live: false },
+  },
+  go(next, words = '') {
+    if (!this.states[this.state].to.includes(next))
+      throw new Error(`the page cannot go from ${this.state} to ${next}`);
+    const from = this.state;
+    this.state = next;
+    document.body.dataset.life = next;
+    const shown = this.states[next];
+    if (from === 'order')
+      closeOrder();
+    // The commands, full screen among them, only while a run takes them.
+    commands.forEach((button) => { button.disabled = !shown.live; });
+    full.disabled = !shown.live;
+    if (!shown.live)
+      surface.leaveFullscreen();
+    again.hidden = !shown.again;
+    ended.textContent = next === 'ended' ? words : '';
+    // The surface's words stand in the viewer's own box, which keeps its size.
+    notice.textContent = next === 'waiting' || next === 'lost' ? words : '';
+    notice.hidden = !notice.textContent;
+  },
+};
+document.body.dataset.life = life.state;
 
 // A start that cannot finish says so in words and offers to start again,
 // which loads the page afresh: a throw in the page's own code before the
@@ -211,49 +387,54 @@ const stallWatch = setInterval(() => {
   }
 }, 1000);
 
-function stopWaiting() {
-  if (waiting) {
-    waiting.listening.abort();
-    clearTimeout(waiting.timer);
-    waiting = null;
-  }
-}
-
-// A fresh run on a fresh canvas, its context made with the attributes the
-// program's display mode asks for; the first run takes the page's own
-// canvas, whose context was made as the page started.
-function start() {
-  leaveOrder(false);
+// The browser took the surface: the run has ended with it. Given back, the
+// program starts again on the same images, with the keyboard where it was;
+// not given back in time, the person can start it on a fresh canvas.
+surface.lost = () => {
   run?.end();
-  stopWaiting();
+  life.go('waiting', 'The browser took the viewer\'s drawing surface away. It comes back by itself, and the ' +
+    'program then starts again with the same images; the turn is lost.');
+};
+surface.gone = () => life.go('lost', 'The browser has not given the viewer\'s drawing surface back. Start the ' +
+  'program again to draw on a new one.');
+surface.restored = () => {
+  const refocus = surface.focusedWhenLost;
+  start();
+  if (refocus)
+    surface.focus();
+};
+
+// A fresh run on a fresh canvas; the first run takes the page's own canvas,
+// whose context was made as the page started.
+function start() {
+  if (life.state === 'failed')
+    return;
+  run?.end();
+  surface.stopWaiting();
+  if (!fresh)
+    surface.renew();
+  fresh = false;
+  life.go('loading');
   stdout.textContent = '';
   stderr.textContent = '';
-  ended.textContent = '';
-  again.hidden = true;
-  // Not live until the program has drawn.
-  commands.forEach((button) => { button.disabled = true; });
-  let canvas = byId('viewer');
-  if (!fresh) {
-    const old = canvas;
-    canvas = old.cloneNode(false);
-    old.replaceWith(canvas);
-    canvas.getContext('webgl', site.context);
-  }
-  fresh = false;
+  refused.textContent = '';
+  const refusedFaces = [];
   run = startRun({
-    canvas,
-    displayMode: site.displayMode,
-    contextAttributes: site.context,
+    surface,
     program,
     faces: demoFaces.then((faces) => new Map([...faces, ...ownFaces])),
-    // A chosen face TGA that the viewer refused, or warned of, says so in
-    // the list, with the viewer's own reason.
+    // A face the viewer refused is said beside it, and a chosen face TGA that
+    // it refused, or warned of, says so in the list, with its own reason.
     stdout(line) {
       stdout.textContent += line + '\n';
-      for (const [name, item] of asChosen) {
-        if (line === site.loadFailure.replace('%s', name))
-          item.dataset.refused = '';
+      const face = faceNames.find((name) => line === site.loadFailure.replace('%s', name));
+      if (face) {
+        refusedFaces.push(face);
+        refused.textContent = `The viewer could not load ${list(refusedFaces)}: why is under Standard error, ` +
+          'below.';
       }
+      if (asChosen.has(face))
+        asChosen.get(face).dataset.refused = '';
     },
     stderr(line) {
       stderr.textContent += line + '\n';
@@ -265,19 +446,15 @@ function start() {
     },
     firstFrame() {
       loading.done();
-      commands.forEach((button) => { button.disabled = false; });
-      full.disabled = false;
+      life.go('running');
     },
     modes: showModes,
-    backToLive: () => leaveOrder(false),
+    backToLive: () => life.go('running'),
     exited(status) {
-      leaveOrder(false);
-      ended.textContent = `The program ended with exit status ${status}.`;
-      commands.forEach((button) => { button.disabled = true; });
-      again.hidden = false;
-      if (document.fullscreenElement)
-        document.exitFullscreen();
-      again.focus();
+      // Nothing watches the ended run's canvas; the next run gets a fresh one.
+      surface.release();
+      life.go('ended', `The program ended with exit status ${status}.`);
+      surface.whenWindowed(() => again.focus());
     },
     noWebGL() {
       fault('This browser has no WebGL, which the viewer draws with. Turn on hardware acceleration in the ' +
@@ -285,24 +462,6 @@ function start() {
     },
     failed(error) {
       fault(`The program could not be loaded: ${error.message}.`);
-    },
-    // The browser gives a context back by itself, mostly; then the program
-    // starts again on the same images. Where it does not within 5 s, the
-    // person can start it again on a fresh canvas.
-    contextLost() {
-      leaveOrder(false);
-      ended.textContent = 'The browser took the viewer\'s drawing surface away. It comes back by itself, and ' +
-        'the program then starts again with the same images; the turn is lost.';
-      commands.forEach((button) => { button.disabled = true; });
-      const listening = new AbortController();
-      const timer = setTimeout(() => {
-        stopWaiting();
-        ended.textContent = 'The browser has not given the viewer\'s drawing surface back. Start the program ' +
-          'again to draw on a new one.';
-        again.hidden = false;
-      }, 5000);
-      waiting = { listening, timer };
-      canvas.addEventListener('webglcontextrestored', () => start(), { signal: listening.signal });
     },
   });
 }
@@ -315,8 +474,8 @@ again.addEventListener('click', () => {
     return;
   }
   start();
-  byId('viewer').scrollIntoView({ block: 'nearest' });
-  byId('viewer').focus({ preventScroll: true });
+  surface.canvas.scrollIntoView({ block: 'nearest' });
+  surface.focus();
 });
 
 // A button gives the run what its key, or the middle button, would.
@@ -384,25 +543,24 @@ function enterOrder() {
   const steps = run.drawingOrder();
   if (!steps?.length)
     return;
+  life.go('order');
   order.steps = steps;
   byId('order').hidden = false;
   orderStart.setAttribute('aria-pressed', 'true');
   showStep(1);
   play(true);
 }
-// Where the page ends it, the run shows the live view again.
-function leaveOrder(toLive) {
-  if (!order.steps)
-    return;
+// Leaving the drawing order, whatever leaves it (life.go): the panel goes,
+// and the run shows its live view again, where it still can.
+function closeOrder() {
   play(false);
   order.steps = null;
   byId('order').hidden = true;
   byId('order-step').textContent = '';
   orderStart.setAttribute('aria-pressed', 'false');
-  if (toLive)
-    run.live();
+  run.live();
 }
-orderStart.addEventListener('click', () => (order.steps ? leaveOrder(true) : enterOrder()));
+orderStart.addEventListener('click', () => (life.state === 'order' ? life.go('running') : enterOrder()));
 orderPlay.addEventListener('click', () => play(!order.timer));
 byId('order-back').addEventListener('click', () => {
   play(false);
@@ -413,7 +571,7 @@ byId('order-next').addEventListener('click', () => {
   showStep(order.at + 1);
 });
 byId('order-leave').addEventListener('click', () => {
-  leaveOrder(true);
+  life.go('running');
   orderStart.focus();
 });
 
@@ -430,28 +588,26 @@ byId('save').addEventListener('click', async () => {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 });
 
-// Full screen: the viewer's box, so that the canvas keeps its run and its
-// listeners, and the viewer the keys; the browser's Esc or the button leaves
-// it. Not offered where the browser has no full screen for an element.
-const box = byId('viewer-box');
-if (document.fullscreenEnabled && box.requestFullscreen) {
+// Full screen, where the browser offers it for an element; the browser's Esc
+// or the button leaves it.
+if (surface.fullscreenOffered) {
   full.hidden = false;
   full.addEventListener('click', () => {
-    if (document.fullscreenElement)
-      document.exitFullscreen();
+    if (surface.fullscreen)
+      surface.leaveFullscreen();
     else
-      box.requestFullscreen().then(() => byId('viewer').focus({ preventScroll: true }), () => {});
+      surface.enterFullscreen();
   });
   document.addEventListener('fullscreenchange', () => {
-    full.setAttribute('aria-pressed', String(document.fullscreenElement === box));
+    full.setAttribute('aria-pressed', String(surface.fullscreen));
   });
   // In full screen Esc is the browser's way back to the page, not the quit
   // key: it stops here, before the viewer has it.
-  box.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape' && document.fullscreenElement === box) {
+  surface.box.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && surface.fullscreen) {
       event.stopPropagation();
       event.preventDefault();
-      document.exitFullscreen();
+      surface.leaveFullscreen();
     }
   }, true);
 }

@@ -4,13 +4,13 @@
 // call that starts it as one file.
 
 /**
- * Starts the program on `canvas`, once its bytes and faces are there.
+ * Starts the program on the page's drawing surface, once its bytes and faces are there.
  *
  * @param {object} options
- * @param {HTMLCanvasElement} options.canvas the window, not used by any run before,
- *     with its WebGL context made (the page's contextAttributes)
- * @param {number} options.displayMode the display mode the page was built for
- * @param {object} options.contextAttributes the WebGL context attributes of that mode
+ * @param {Surface} options.surface the page's drawing surface, whose canvas no run has used before:
+ *     it owns the canvas and its context (made for `displayMode` with `attributes`), keeps the drawing
+ *     buffer's size (`onResize`), takes a pointer's capture (`capture`) and the focus (`focus`); the page
+ *     ends the run when the browser takes its context
  * @param {Promise<WebAssembly.Module>} options.program the program, compiled once for every run
  * @param {Promise<Map<string, Uint8Array>>} options.faces files for the working
  *     directory, by name; the program only reads them, so they are not copied
@@ -25,8 +25,6 @@
  * @param {() => void} options.backToLive a key or the mouse ended the drawing order: the live view is back
  * @param {() => void} options.noWebGL the browser made no WebGL context for the window
  * @param {(error: Error) => void} options.failed the program could not be had, compiled or started
- * @param {() => void} options.contextLost the browser took the window's context: the run has ended, and
- *     the canvas's webglcontextrestored tells when the browser gives it back
  * @returns {{key: (character: string) => void, middleClick: () => void, end: () => void,
  *     drawingOrder: () => ?Array<Step>, showStep: (count: number) => void, live: () => void,
  *     picture: () => Promise<?Blob>}}
@@ -47,9 +45,7 @@
 export function startRun(options) {
   let ended = false;
   const module = {
-    canvas: options.canvas,
-    displayMode: options.displayMode,
-    contextAttributes: options.contextAttributes,
+    surface: options.surface,
     arguments: [],
     print: options.stdout,
     printErr: options.stderr,
@@ -93,10 +89,6 @@ export function startRun(options) {
     noWebGL() {
       end();
       options.noWebGL();
-    },
-    contextLost() {
-      end();
-      options.contextLost();
     },
   };
   const toolkit = () => (ended ? null : module.orvalisToolkit);

@@ -31,6 +31,8 @@ async function wire(viewer) {
 test('the whole site, faces included, is under 256 KiB on the wire, and each face travels compressed', async () => {
   const viewer = await openPage(shared.browser, shared.server.origin);
   try {
+    // The first load's files all in, so that only the reload's are counted.
+    await viewer.waitForHelp(shared.files.expect.help);
     const { received } = await wire(viewer);
     await viewer.page.reload();
     await viewer.waitForHelp(shared.files.expect.help);

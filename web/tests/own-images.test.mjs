@@ -38,6 +38,9 @@ test('a refused image gives its message and reason, the others still show', asyn
     const items = await viewer.page.locator('#chosen li').allTextContents();
     assert.equal(items[2], 'face3.tga: refused by the viewer: ' + (await viewer.stderr()).slice('face3.tga: '.length, -1));
     assert.equal(items[1], 'face2.tga: used as it is');
+    // And beside the viewer, in one line: which face, and where its reason is.
+    assert.equal(await viewer.page.locator('#side #refused').textContent(),
+      'The viewer could not load face3.tga: why is under Standard error, below.');
     // The standard error box is marked only while it holds something.
     const mark = () => viewer.page.evaluate(() => getComputedStyle(document.getElementById('stderr')).borderLeftWidth);
     assert.equal(await mark(), '4px');

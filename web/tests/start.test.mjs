@@ -58,9 +58,9 @@ test('a program that never arrives is said, with "Start it again", within second
 
 test('a throw in the page\'s own code as it starts is said, with "Start it again"', () =>
   withServer({}, async (page) => {
-    // The first thing the start does to a command button fails.
+    // The start's emptying of the program's output fails.
     await page.addInitScript(() => {
-      Object.defineProperty(HTMLButtonElement.prototype, 'disabled', {
+      Object.defineProperty(HTMLPreElement.prototype, 'textContent', {
         configurable: true,
         set() { throw new Error('planted fault'); },
       });

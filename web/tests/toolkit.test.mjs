@@ -181,6 +181,8 @@ test('after several restarts only the newest run reacts, and no listener of the 
 
 test('every file the page loads is named with the hash of its content', async () => {
   const viewer = await openPage(shared.browser, shared.server.origin);
+  // The first load's files all in, so that only the reload's are read.
+  await viewer.waitForHelp(shared.files.expect.help);
   const loaded = [];
   viewer.page.on('response', (r) => loaded.push(r.body().then((body) => [r.url(), body])));
   try {
@@ -232,7 +234,7 @@ test('a lost context never given back: after 5 s "Start it again" draws on a fre
     await loseContext(v);
     const again = v.page.getByRole('button', { name: 'Start it again' });
     await again.waitFor({ timeout: limit(8000) });
-    assert.equal(await v.page.locator('#ended').textContent(), 'The browser has not given the viewer\'s drawing ' +
+    assert.equal(await v.page.locator('#notice').textContent(), 'The browser has not given the viewer\'s drawing ' +
       'surface back. Start the program again to draw on a new one.');
     await again.click();
     await v.waitForHelp(e.help);
