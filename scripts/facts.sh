@@ -30,13 +30,16 @@ case "$cxx" in *em++*) cxx="" ;; esac
 [ -n "$cxx" ] || cxx=$(command -v c++ || command -v g++ || command -v clang++) ||
   { echo "facts.sh: no C++ compiler (c++, g++ or clang++) to build the viewer's facts with" >&2; exit 1; }
 mkdir -p "$dir"
-# Written aside and moved, so that a reader never sees half a file.
+# Written aside under this run's own names and moved, so that a reader, or a
+# run beside this one, never sees half a file.
+new=.new.$$
+trap 'rm -f "$dir"/*"$new"' EXIT
 "$cxx" -std=c++17 -O0 -I"$root/viewer" -I"$root/viewer/text" -I"$root/math" -I"$root/texture/format" \
-  "$root/tools/print_facts.cpp" -o "$dir/print-facts.new"
-"$dir/print-facts.new" json >"$dir/facts.json.new"
-"$dir/print-facts.new" sh >"$dir/facts.sh.new"
-mv "$dir/facts.json.new" "$dir/facts.json"
-mv "$dir/facts.sh.new" "$dir/facts.sh"
-mv "$dir/print-facts.new" "$dir/print-facts"
+  "$root/tools/print_facts.cpp" -o "$dir/print-facts$new"
+"$dir/print-facts$new" json >"$dir/facts.json$new"
+"$dir/print-facts$new" sh >"$dir/facts.sh$new"
 # What the facts come from, one path a line, for the build to watch.
-printf '%s\n' "${sources[@]}" >"$dir/sources"
+printf '%s\n' "${sources[@]}" >"$dir/sources$new"
+for out in facts.json facts.sh sources print-facts; do
+  mv "$dir/$out$new" "$dir/$out"
+done
