@@ -50,6 +50,8 @@ async function firefox() {
     protocol: 'webDriverBiDi' });
   const page = await browser.newPage();
   const errors = [];
+  const requested = [];
+  page.on('request', (r) => requested.push(new URL(r.url()).pathname));
   page.on('pageerror', (e) => errors.push(`uncaught: ${e.message}`));
   page.on('console', (m) => {
     if (m.type() === 'error' || m.type() === 'warn')
@@ -58,6 +60,8 @@ async function firefox() {
   await page.setViewport({ width: 1000, height: 1000 });
   return {
     errors: async () => errors,
+    // Each request's path, as the browser's network layer asked for it.
+    requests: async () => requested,
     goto: (url) => page.goto(url),
     evaluate: (script) => page.evaluate(typeof script === 'string' ? `(${script})()` : script),
     async pointer(steps) {
@@ -115,6 +119,8 @@ async function webkit() {
     // from the moment the page has loaded, and the help lines show that the
     // start before it threw nothing.
     errors: () => script('() => window.orvalisErrors'),
+    // The driver shows no network log.
+    requests: async () => null,
     async goto(url) {
       await call('POST', `${session}/url`, { url });
       await script(`() => {
@@ -149,6 +155,12 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
         await new Promise((resolve) => setTimeout(resolve, 100));
       assert.equal(await stdout(), e.help);
       assert.equal(await engine.evaluate(() => document.getElementById('stderr').textContent), '');
+      // Each file fetched once: the head's preloads are what the page then asks for.
+      const requests = await engine.requests();
+      if (requests) {
+        assert.deepEqual(requests.filter((name, i) => requests.indexOf(name) !== i), [], `${name}: fetched twice`);
+        assert.ok(requests.includes('/orvalis-demo.wasm'), JSON.stringify(requests));
+      }
 
       // The viewer's place on the page, and its picture from a screenshot.
       const box = await engine.evaluate(() => document.getElementById('viewer').getBoundingClientRect().toJSON());

@@ -28,7 +28,7 @@ async function wire(viewer) {
   return { cdp, received: () => [...bytes].map(([id, n]) => [paths.get(id), n]) };
 }
 
-test('the whole site, faces included, is under 256 KiB on the wire, and each face travels compressed', async () => {
+test('the whole site, faces included, is under 256 KiB on the wire, each file once, and each face compressed', async () => {
   const viewer = await openPage(shared.browser, shared.server.origin);
   try {
     // The first load's files all in, so that only the reload's are counted.
@@ -37,6 +37,11 @@ test('the whole site, faces included, is under 256 KiB on the wire, and each fac
     await viewer.page.reload();
     await viewer.waitForHelp(shared.files.expect.help);
     const files = received();
+    // Each fetched once: what the page's head preloads is what its script then asks for.
+    const paths = files.map(([name]) => name);
+    assert.deepEqual(paths.filter((name, i) => paths.indexOf(name) !== i), []);
+    assert.deepEqual([...paths].sort(), ['/', ...faceNames.map((name) => `/faces/${name}.gz`), '/orvalis-demo.js',
+      '/orvalis-demo.wasm', '/page.js']);
     const faces = files.filter(([name]) => name.startsWith('/faces/'));
     assert.deepEqual(faces.map(([name]) => name).sort(), faceNames.map((name) => `/faces/${name}.gz`));
     for (const [name, n] of faces) {
