@@ -80,11 +80,11 @@ sys.exit(1 if failed or passed == 0 else 0)
 EOF
 }
 
-# The account of a run of node's test runner from its TAP output $1, likewise.
+# The account of the runs of node's test runner in the TAP output $1, likewise.
 node_account() {
   local passed failed names
-  passed=$(sed -n 's/^# pass //p' "$1")
-  failed=$(sed -n 's/^# fail //p' "$1")
+  passed=$(awk '/^# pass /{n += $3; seen = 1} END{if (seen) print n}' "$1")
+  failed=$(awk '/^# fail /{n += $3; seen = 1} END{if (seen) print n}' "$1")
   if [ -z "$passed" ] || [ -z "$failed" ]; then
     echo "failed: the test runner gave no count"
     return 1
@@ -192,9 +192,16 @@ if [ "$plain_built" -eq 0 ]; then
 elif ! bash scripts/run-web.sh --build-only; then
   failed_stage "in the browser" "failed: the web build failed"
 else
-  on_virtual_display env ORVALIS_WEB_SITE="$(web_site)" ORVALIS_FACTS="$(facts_json "$web_build")" \
-    ORVALIS_WEB_FIXTURES="$build/tests/web-fixtures" ORVALIS_TIME_FACTOR="$browser_time_factor" \
-    node --test web/tests/ | tee "$build/web-tests.log" || true
+  # Chromium's tests side by side, then Firefox's and WebKit's real windows
+  # alone, whose software-drawn frames a display shared with seven browsers
+  # holds back for seconds on a busy machine.
+  : >"$build/web-tests.log"
+  for files in "$(ls web/tests/*.test.mjs | grep -v /engines.test.mjs)" web/tests/engines.test.mjs; do
+    # shellcheck disable=SC2086
+    on_virtual_display env ORVALIS_WEB_SITE="$(web_site)" ORVALIS_FACTS="$(facts_json "$web_build")" \
+      ORVALIS_WEB_FIXTURES="$build/tests/web-fixtures" ORVALIS_TIME_FACTOR="$browser_time_factor" \
+      node --test $files | tee -a "$build/web-tests.log" || true
+  done
   if text=$(node_account "$build/web-tests.log"); then
     account "in the browser" "$text"
   else

@@ -8,6 +8,12 @@
 // ORVALIS_WEB_ROUNDS (9) of each; each figure is the median. Then the page's
 // first frame on a slow mobile link (400 kbit/s, 400 ms of latency, the
 // browser's own network emulation), ORVALIS_WEB_SLOW_ROUNDS (3) fresh pages.
+// Last, on a 1280 x 800 screen, with the floor's canvas as large as the
+// page's viewer: the first frame of page and floor alternating on fresh
+// pages, ORVALIS_WEB_WIDE_ROUNDS (9) of each, each page traced by the
+// browser (its tracing through the driver), and the renderer main thread's
+// time from navigation to the first frame, by the kind of task it spent it
+// on (each task's own time, its inner tasks apart), as medians.
 import { launch, serve } from './harness.mjs';
 
 import path from 'node:path';
@@ -15,6 +21,7 @@ import { fileURLToPath } from 'node:url';
 
 const rounds = Number(process.env.ORVALIS_WEB_ROUNDS || 9);
 const slowRounds = Number(process.env.ORVALIS_WEB_SLOW_ROUNDS || 3);
+const wideRounds = Number(process.env.ORVALIS_WEB_WIDE_ROUNDS || 9);
 const benchDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'bench');
 
 // Run in the page before its scripts: notes, in ms from navigation, when
@@ -47,7 +54,11 @@ function phases() {
     if ('firstDrawing' in at)
       return;
     first('firstDrawing');
-    requestAnimationFrame(() => first('firstFrame'));
+    requestAnimationFrame(() => {
+      first('firstFrame');
+      // For the trace: where the first frame is.
+      performance.mark('orvalis-first-frame');
+    });
   };
   wrap(WebGLRenderingContext.prototype, 'drawElements', drawn);
   wrap(WebGLRenderingContext.prototype, 'drawArrays', drawn);
@@ -110,6 +121,54 @@ async function spinPage(page) {
   await page.keyboard.press('Space');
 }
 
+// The renderer main thread's time in a trace of one start, from navigation to
+// the first frame: each complete event's own time (its inner events' apart),
+// summed by the event's name, in ms, and the thread's busy time in all.
+function mainThreadTasks(trace) {
+  const events = JSON.parse(trace).traceEvents;
+  const mains = events.filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.args.name === 'CrRendererMain');
+  const marks = events.filter((e) => e.name === 'orvalis-first-frame');
+  const main = mains.find((m) => marks.some((e) => e.pid === m.pid && e.tid === m.tid)) || mains[0];
+  const own = events.filter((e) => e.pid === main.pid && e.tid === main.tid);
+  const start = Math.min(...own.filter((e) => e.name === 'navigationStart' || e.name === 'ParseHTML')
+    .map((e) => e.ts));
+  const end = Math.min(...own.filter((e) => e.name === 'orvalis-first-frame').map((e) => e.ts));
+  const complete = own.filter((e) => e.ph === 'X' && e.dur > 0 && e.ts >= start && e.ts + e.dur <= end)
+    .sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const byName = {};
+  let busy = 0;
+  const stack = [];
+  for (const e of complete) {
+    while (stack.length && stack.at(-1).ts + stack.at(-1).dur <= e.ts)
+      stack.pop();
+    if (stack.length)
+      stack.at(-1).inner += e.dur;
+    else
+      busy += e.dur;
+    stack.push({ ...e, inner: 0 });
+    e.entry = stack.at(-1);
+  }
+  for (const e of complete)
+    byName[e.name] = (byName[e.name] || 0) + (e.dur - e.entry.inner) / 1000;
+  return { busy: busy / 1000, span: (end - start) / 1000, byName };
+}
+
+// One fresh page at 1280 x 800, traced: its first frame and its main
+// thread's tasks.
+async function traced(url) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await page.addInitScript(phases);
+  await browser.startTracing(page, { categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline',
+    'blink.user_timing', 'toplevel', 'v8.execute', 'blink', 'loading'] });
+  await page.goto(url);
+  await page.waitForFunction(() => 'firstFrame' in window.orvalisPhases, null, { timeout: 60000 });
+  const at = await page.evaluate(() => window.orvalisPhases);
+  const tasks = mainThreadTasks((await browser.stopTracing()).toString());
+  const viewer = await page.locator('#viewer').boundingBox().catch(() => null);
+  await page.close();
+  return { firstFrame: at.firstFrame, tasks, side: viewer && viewer.width };
+}
+
 const results = { page: [], floor: [] };
 for (let round = 0; round < rounds; ++round) {
   results.page.push(await measure(server.origin + '/', spinPage));
@@ -118,8 +177,23 @@ for (let round = 0; round < rounds; ++round) {
 const slow = [];
 for (let round = 0; round < slowRounds; ++round)
   slow.push(await measure(server.origin + '/', null, true));
+// The floor draws as many pixels as the page's viewer at 1280 x 800.
+const wide = { page: [], floor: [] };
+const side = (await traced(server.origin + '/')).side;
+for (let round = 0; round < wideRounds; ++round) {
+  wide.page.push(await traced(server.origin + '/'));
+  wide.floor.push(await traced(`${server.origin}/floor/web-floor.html?side=${side}`));
+}
 await browser.close();
 server.close();
+// Each kind of task's median over the rounds, the largest first, those of
+// under 1 ms left out.
+const tasksOf = (rows) => {
+  const names = new Set(rows.flatMap((r) => Object.keys(r.tasks.byName)));
+  const medians = [...names].map((name) => [name, median(rows.map((r) => r.tasks.byName[name] || 0))]);
+  return Object.fromEntries(medians.filter(([, ms]) => ms >= 1).sort((a, b) => b[1] - a[1])
+    .map(([name, ms]) => [name, Math.round(ms * 10) / 10]));
+};
 
 const phaseNames = ['document', 'contextAsked', 'contextMade', 'scriptsRun', 'moduleReady', 'firstUpload',
   'firstDrawing', 'firstFrame'];
@@ -135,4 +209,10 @@ console.log(JSON.stringify({
   // The first frame as a ratio of medians, and the same ratio round by round.
   first_frame_ratio_of_rounds: median(results.page.map((r, i) => r.at.firstFrame / results.floor[i].at.firstFrame)),
   page_phases_ms: page, floor_phases_ms: floor,
+  wide_rounds: wideRounds, wide_side_css_px: side,
+  wide_first_frame_ms: median(wide.page.map((r) => r.firstFrame)),
+  wide_floor_first_frame_ms: median(wide.floor.map((r) => r.firstFrame)),
+  wide_page_busy_ms: median(wide.page.map((r) => r.tasks.busy)),
+  wide_floor_busy_ms: median(wide.floor.map((r) => r.tasks.busy)),
+  wide_page_tasks_ms: tasksOf(wide.page), wide_floor_tasks_ms: tasksOf(wide.floor),
 }));
