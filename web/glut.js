@@ -1,8 +1,8 @@
 // The GLUT calls of the viewer, over the page's own DOM events: one window,
 // the canvas of the page's drawing surface (Module.surface, which owns it:
-// its context, its size, pointer capture, loss and restore); the display, reshape, keyboard,
-// mouse, motion and idle callbacks; and the main loop on the browser's
-// animation frames. Linked with --js-library beside fixed_function.js and in
+// its context, its size, pointer capture, loss and restore); the display,
+// reshape, keyboard, mouse, motion and idle callbacks; and the main loop on
+// the browser's animation frames. Linked with --js-library beside fixed_function.js and in
 // place of the toolchain's GLUT; only what the viewer calls is here, so a new
 // GLUT call fails the link.
 //
@@ -17,9 +17,10 @@
 // 25 pixels in its direction.
 //
 // The drawing buffer is the canvas's displayed size in device pixels, as the
-// surface keeps it, onto which the GL calls map the program's viewport. For the page's drawing
-// order the window shows the last frame's first drawings again, holding the
-// main loop, until a key or the mouse brings the live view back. The run
+// surface keeps it, onto which the GL calls map the program's viewport. For
+// the page's drawing order the window shows the last frame's first drawings
+// again, holding the main loop, until a key or the mouse brings the live view
+// back. The run
 // that owns the module ends the window (end), as it does when the browser
 // takes the surface's context: every listener, the size's watch and the next
 // animation frame are gone with it, and no callback runs again.
