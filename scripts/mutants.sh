@@ -184,7 +184,7 @@ for file in "${files[@]}"; do
     web/*.js)
       lines=$(python3 scripts/mutants.py --lines "$file" "${sample:-12}" "$seed")
       start=$SECONDS
-      before=$(cat "$report" 2>/dev/null | wc -l)
+      before=$(cat "$report" 2>/dev/null | wc -l || true)
       (source=$PWD && cd "$tree/web" && ORVALIS_MUTANTS_REPORT_FILE=$report ORVALIS_MUTANTS_SOURCE=$source \
         ORVALIS_MUTANTS_STAGE="bash ../scripts/mutants.sh --web-stage $file" \
         on_display timeout --kill-after=30 "$budget" node_modules/.bin/stryker run --mutate "$lines") \

@@ -13,6 +13,22 @@ title=$ORVALIS_WINDOW_TITLE
 factor=${ORVALIS_TIME_FACTOR:-1}
 . "$(dirname "$0")/support/shell_test.sh"
 
+# Quits the viewer PID with q in its WINDOW. A window just mapped on a busy
+# display may not take the focus at once, so it is tried again for a while;
+# a viewer that cannot be reached is ended rather than waited for.
+quit_viewer() {
+  local tries=0
+  until xdotool windowfocus --sync "$1" key --clearmodifiers q 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ "$tries" -ge $((50 * factor)) ]; then
+      fail "the viewer's window did not take the focus for q"
+      kill "$2" 2>/dev/null
+      return
+    fi
+    sleep 0.2
+  done
+}
+
 # Named after the time, and a second run in the same second takes the next free name.
 for want in orvalis-demo-2026-12-17-091530.png orvalis-demo-2026-12-17-091530-2.png \
             orvalis-demo-2026-12-17-091530-3.png; do
@@ -54,7 +70,7 @@ if [ -z "${DISPLAY:-}" ]; then
 else
   (cd "$scratch" && exec "$viewer" >/dev/null 2>"$scratch/stderr") &
   pid=$!
-  window=$(timeout $((20 * factor)) xdotool search --sync --name "^$title\$" 2>/dev/null | head -n 1)
+  window=$(timeout $((20 * factor)) xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
   if [ -z "$window" ]; then
     fail "the viewer's window did not appear"
     kill "$pid" 2>/dev/null
@@ -66,7 +82,7 @@ else
     "$4" "$scratch/shot.png" $((5 * factor)) || fail "window-shot FILE 5 failed"
     size=$(identify -format '%w x %h' "$scratch/shot.png" 2>/dev/null)
     [ "$size" = "640 x 640" ] || fail "the screenshot is '$size', want 640 x 640"
-    xdotool windowfocus --sync "$window" key --clearmodifiers q
+    quit_viewer "$window" "$pid"
   fi
   wait "$pid"
   status=$?
@@ -88,12 +104,12 @@ esac
 if [ -n "${DISPLAY:-}" ]; then
   (cd "$scratch" && exec "$viewer" -display :97 >/dev/null 2>"$scratch/stderr") &
   pid=$!
-  window=$(timeout $((20 * factor)) xdotool search --sync --name "^$title\$" 2>/dev/null | head -n 1)
+  window=$(timeout $((20 * factor)) xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
   if [ -z "$window" ]; then
     fail "with -display :97 on its command line the viewer's window did not appear: $(cat "$scratch/stderr")"
     kill "$pid" 2>/dev/null
   else
-    xdotool windowfocus --sync "$window" key --clearmodifiers q
+    quit_viewer "$window" "$pid"
   fi
   wait "$pid"
 fi
