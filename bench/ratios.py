@@ -78,6 +78,8 @@ def main(folder):
         print("| " + " | ".join(r) + " |")
     if os.path.exists(web_path):
         print_phases(web)
+        if "wide_page_tasks_ms" in web:
+            print_tasks(web)
 
 
 PHASES = [("document", "the document starts"), ("contextAsked", "its WebGL context is asked for"),
@@ -98,6 +100,25 @@ def print_phases(web):
         print(f"| {label} | {cell(page)} | {cell(floor)} |")
     print(f"| first frame, ratio of the medians (and median of each round's ratio) | "
           f"{page['firstFrame'] / floor['firstFrame']:.2f} x ({web['first_frame_ratio_of_rounds']:.2f} x) | |")
+
+
+def print_tasks(web, most=12):
+    """At 1280 x 800, the floor drawing as many pixels: the first frame of
+    both, and the renderer main thread's time from navigation to it by the
+    kind of task (each task's own time), medians of alternating traced fresh
+    pages; the kinds that take most in either, largest first."""
+    page, floor = web["wide_page_tasks_ms"], web["wide_floor_tasks_ms"]
+    names = sorted(set(page) | set(floor), key=lambda n: -max(page.get(n, 0), floor.get(n, 0)))[:most]
+    print()
+    print(f"| At 1280 x 800 (viewer {web['wide_side_css_px']:.0f} CSS px), median of {web['wide_rounds']} traced "
+          f"pages | page, ms | floor page, ms |")
+    print("|---|---|---|")
+    print(f"| first frame | {web['wide_first_frame_ms']:.0f} | {web['wide_floor_first_frame_ms']:.0f} |")
+    print(f"| main thread busy until then | {web['wide_page_busy_ms']:.0f} | {web['wide_floor_busy_ms']:.0f} |")
+    for name in names:
+        print(f"| {name} | {page.get(name, 0):.1f} | {floor.get(name, 0):.1f} |")
+    print(f"| first frame, ratio of the medians | "
+          f"{web['wide_first_frame_ms'] / web['wide_floor_first_frame_ms']:.2f} x | |")
 
 
 if __name__ == "__main__":

@@ -46,13 +46,15 @@ test('opened from disk, the page says the folder must be served, and how', async
   }
 });
 
-for (const [name, wasm, sentence] of [
-  ['missing', null, 'The program could not be loaded: orvalis-demo.wasm is not on the server (HTTP 404).'],
-  ['not WebAssembly', Buffer.from('<!doctype html><title>Not found</title>'),
+for (const [name, options, sentence] of [
+  ['missing', { wasm: null }, 'The program could not be loaded: orvalis-demo.wasm is not on the server (HTTP 404).'],
+  ['not WebAssembly', { wasm: Buffer.from('<!doctype html><title>Not found</title>') },
     'The program could not be loaded: orvalis-demo.wasm is not WebAssembly.'],
+  ['without its JavaScript', { missing: '/orvalis-demo.js' },
+    'The program could not be loaded: orvalis-demo.js did not load.'],
 ]) {
   test(`a program that is ${name} gets a sentence in place of the viewer, and no uncaught error`, async () => {
-    const server = await serve({ wasm });
+    const server = await serve(options);
     try {
       const viewer = await openPage(browser, server.origin);
       const fault = viewer.page.locator('#fault');

@@ -42,17 +42,21 @@ const types = {
 // some hosts do, for the browser to unpack.
 //
 // To force the orders a start must survive: `never` is a path ending that the
-// server takes requests for and never answers, and with `splitPage` the page
-// arrives in two parts, the head and the rest, the rest only once the page's
-// script has been sent whole.
+// server takes requests for and never answers, `missing` a path it answers
+// with a 404, and with `splitPage` the page arrives in two parts, the head
+// and the rest, the rest only once the page's script has been sent whole.
 export function serve({ wasmType = 'application/wasm', wasm, extra = {}, gzipEncoding = false, never,
-                        splitPage = false } = {}) {
+                        missing, splitPage = false } = {}) {
   let scriptSent;
   const scriptDone = new Promise((resolve) => { scriptSent = resolve; });
   const server = http.createServer(async (request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     if (never && name.endsWith(never))
       return;
+    if (name === missing) {
+      response.writeHead(404).end();
+      return;
+    }
     if (splitPage && name === '/') {
       const page = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
       const cut = page.indexOf('</head>') + '</head>'.length;
