@@ -170,10 +170,12 @@ def main(source, site, faces_dir, readme_path, facts_path, picture_face_path, mi
     file_fault = ("This page was opened from a file, and browsers run its program only from a web server: the "
                   "folder must be served. In the folder that holds this page, run  python3 -m http.server  and "
                   "open the address it prints (in the project: bash scripts/run-web.sh).")
-    preloads = [["modulepreload", program_js], ["preload", config["wasm"]]]
-    preloads += [["preload", face] for face, _ in config["faces"].values()]
+    # What the page's head asks for at once: the program's module preloaded,
+    # its WebAssembly and the faces fetched for the page's script to take.
+    early = [["modulepreload", program_js], ["fetch", config["wasm"]]]
+    early += [["fetch", face] for face, _ in config["faces"].values()]
     page = (starting_modes(compact_page(read(f"{source}/index.html")), facts["startingModes"])
-            .replace("@PRELOADS@", json.dumps(preloads, separators=(",", ":")))
+            .replace("@EARLY@", json.dumps(early, separators=(",", ":")))
             .replace("@TITLE@", html.escape(title))
             .replace("@WINDOW_SIDE@", str(facts["windowSide"]))
             .replace("@FILE_FAULT@", json.dumps(file_fault))

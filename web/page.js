@@ -115,6 +115,17 @@ function startRun(options) {
   };
 }
 
+// A file the page's head began to fetch, its response taken once; fetched
+// here where the head did not.
+function fetchOnce(url) {
+  const early = window.orvalisFetches?.[url];
+  if (early) {
+    delete window.orvalisFetches[url];
+    return early;
+  }
+  return fetch(url);
+}
+
 // A response's bytes, counted as they arrive.
 async function bytesOf(response, file, size) {
   const reader = response.body.getReader();
@@ -133,7 +144,7 @@ async function bytesOf(response, file, size) {
 // The program, fetched and compiled once for every run. From its bytes, not
 // a streamed compile, so that a host may give it any type.
 async function fetchProgram() {
-  const response = await fetch(site.wasm);
+  const response = await fetchOnce(site.wasm);
   if (!response.ok)
     throw new Error(`${site.wasm.split('?')[0]} is not on the server (HTTP ${response.status})`);
   const bytes = await bytesOf(response, 'wasm', site.programSizes[1]);
@@ -162,7 +173,7 @@ function fetchDemoFaces() {
   return Promise.all(faceNames.map(async (name) => {
     const [url, size] = site.faces[name];
     try {
-      const response = await fetch(url);
+      const response = await fetchOnce(url);
       return response.ok ? [name, await unpacked(await bytesOf(response, name, size))] : null;
     } catch {
       return null;

@@ -119,8 +119,10 @@ async function webkit() {
     // from the moment the page has loaded, and the help lines show that the
     // start before it threw nothing.
     errors: () => script('() => window.orvalisErrors'),
-    // The driver shows no network log.
-    requests: async () => null,
+    // The driver shows no network log: the page's own record of what it
+    // fetched stands in, one entry a fetch (a preload used is one).
+    requests: () => script(`() => performance.getEntriesByType('resource')
+      .map((entry) => new URL(entry.name).pathname)`),
     async goto(url) {
       await call('POST', `${session}/url`, { url });
       await script(`() => {
@@ -157,10 +159,8 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       assert.equal(await engine.evaluate(() => document.getElementById('stderr').textContent), '');
       // Each file fetched once: the head's preloads are what the page then asks for.
       const requests = await engine.requests();
-      if (requests) {
-        assert.deepEqual(requests.filter((name, i) => requests.indexOf(name) !== i), [], `${name}: fetched twice`);
-        assert.ok(requests.includes('/orvalis-demo.wasm'), JSON.stringify(requests));
-      }
+      assert.deepEqual(requests.filter((path, i) => requests.indexOf(path) !== i), [], `${name}: fetched twice`);
+      assert.ok(requests.includes('/orvalis-demo.wasm'), JSON.stringify(requests));
 
       // The viewer's place on the page, and its picture from a screenshot.
       const box = await engine.evaluate(() => document.getElementById('viewer').getBoundingClientRect().toJSON());
