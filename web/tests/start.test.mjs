@@ -72,3 +72,12 @@ test('a throw in the page\'s own code as it starts is said, with "Start it again
       'Error: planted fault). Start it again to load the page afresh.');
     assert.equal(await v.page.getByRole('button', { name: 'Start it again' }).isVisible(), true);
   }));
+
+test('a page whose script is not on the server says so, with "Start it again"', () =>
+  withServer({ missing: '/page.js' }, async () => {}, async (v) => {
+    const fault = v.page.locator('#fault');
+    await fault.waitFor({ timeout: limit(5000) });
+    assert.equal(await fault.textContent(), 'The page\'s script did not load, so the program cannot start. Start it ' +
+      'again to load the page afresh.');
+    assert.equal(await v.page.getByRole('button', { name: 'Start it again' }).isVisible(), true);
+  }));
