@@ -104,7 +104,8 @@ test('quitting in full screen leaves it: the exit status and "Start it again" ar
     await v.page.keyboard.press('q');
     await isIn(v, 'ended');
     await v.page.waitForFunction(() => document.fullscreenElement === null);
-    assert.equal(await v.page.evaluate(() => document.activeElement.id), 'again');
+    // The focus moves once the page has left full screen (its fullscreenchange).
+    await v.page.waitForFunction(() => document.activeElement.id === 'again', null, { timeout: limit(5000) });
   }));
 
 test('a surface given back: the program runs on, with the keyboard, and no word of the wait comes later', () =>
