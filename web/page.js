@@ -27,6 +27,8 @@ const commands = [...document.querySelectorAll('#commands button:not(#full)')];
 function fault(sentence) {
   if (life.state !== 'failed')
     life.go('failed');
+  // Nothing watches the canvas of a page that cannot run.
+  surface.release();
   const box = byId('fault');
   box.textContent = sentence;
   box.hidden = false;
