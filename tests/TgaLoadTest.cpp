@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <cstdio>
 #include <optional>
 
@@ -144,6 +146,34 @@ TEST(TgaLoad, LiteralHeadersGiveTheirSizes) {
         EXPECT_EQ(t.pixelCount, c.pixelCount) << c.name;
         EXPECT_EQ(t.pixels != nullptr, c.status == 0) << c.name;
     }
+}
+
+// The header's layout both ways: each field at its own offset, little-endian,
+// nothing written past the 18 bytes, and every value read back from the same
+// bytes, none from its neighbour's.
+TEST(TgaFormat, EachFieldInItsPlaceAndNothingPastTheHeader) {
+    TgaHeader h;
+    h.idLength = 5;
+    h.colourMapType = 7;
+    h.imageType = 3;
+    h.width = 0x1234;
+    h.height = 0xABCD;
+    h.depth = 24;
+    h.descriptor = 0x28;
+    unsigned char out[kTgaHeaderBytes + 1];
+    std::fill(std::begin(out), std::end(out), 0xEE);
+    encodeTgaHeader(h, out);
+    const unsigned char want[kTgaHeaderBytes + 1] = {5, 7, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x34, 0x12, 0xCD, 0xAB,
+                                                     24, 0x28, 0xEE};
+    EXPECT_TRUE(std::equal(std::begin(out), std::end(out), std::begin(want)));
+    const TgaHeader back = decodeTgaHeader(want);
+    EXPECT_EQ(back.idLength, 5);
+    EXPECT_EQ(back.colourMapType, 7);
+    EXPECT_EQ(back.imageType, 3);
+    EXPECT_EQ(back.width, 0x1234);
+    EXPECT_EQ(back.height, 0xABCD);
+    EXPECT_EQ(back.depth, 24);
+    EXPECT_EQ(back.descriptor, 0x28);
 }
 
 TEST(TgaLoad, MissingFileFailsToOpen) {

@@ -27,8 +27,8 @@ const commands = [...document.querySelectorAll('#commands button:not(#full)')];
 function fault(sentence) {
   if (life.state !== 'failed')
     life.go('failed');
-  // Nothing watches the canvas of a page that cannot run.
-  surface.release();
+  // Nothing of the surface reacts again on a page that cannot run.
+  surface.dispose();
   const box = byId('fault');
   box.textContent = sentence;
   box.hidden = false;
@@ -81,7 +81,6 @@ const loading = {
   },
 };
 loading.show();
-
 
 // The program's own module, with the call that starts a run. Imported, not
 // a static import, so that this script runs as soon as it is in, while the
@@ -423,7 +422,7 @@ function start() {
   if (life.state === 'failed')
     return;
   run?.end();
-  surface.stopWaiting();
+  // A fresh canvas stops any wait for the old one's context.
   if (!fresh)
     surface.renew();
   fresh = false;

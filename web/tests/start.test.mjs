@@ -42,14 +42,21 @@ for (const [name, options, prepare] of [
   }));
 }
 
+// The start's failure said in place of the viewer, within `ms`, in these
+// words, with "Start it again" offered; the button.
+async function saysStartFailed(v, sentence, ms) {
+  const fault = v.page.locator('#fault');
+  await fault.waitFor({ timeout: limit(ms) });
+  assert.equal(await fault.textContent(), sentence);
+  const again = v.page.getByRole('button', { name: 'Start it again' });
+  assert.equal(await again.isVisible(), true);
+  return again;
+}
+
 test('a program that never arrives is said, with "Start it again", within seconds of its stall', () =>
   withServer({ never: '.wasm' }, async () => {}, async (v) => {
-    const fault = v.page.locator('#fault');
-    await fault.waitFor({ timeout: limit(20000) });
-    assert.equal(await fault.textContent(), 'Nothing more of orvalis-demo.wasm has arrived for 10 s: the server ' +
-      'or the connection has stopped sending it. Start it again to load the page afresh.');
-    const again = v.page.getByRole('button', { name: 'Start it again' });
-    assert.equal(await again.isVisible(), true);
+    const again = await saysStartFailed(v, 'Nothing more of orvalis-demo.wasm has arrived for 10 s: the server ' +
+      'or the connection has stopped sending it. Start it again to load the page afresh.', 20000);
     // It loads the page afresh.
     const reloaded = v.page.waitForEvent('framenavigated');
     await again.click();
@@ -66,18 +73,12 @@ test('a throw in the page\'s own code as it starts is said, with "Start it again
       });
     });
   }, async (v) => {
-    const fault = v.page.locator('#fault');
-    await fault.waitFor({ timeout: limit(5000) });
-    assert.equal(await fault.textContent(), 'The page could not start the program: its code failed (Uncaught ' +
-      'Error: planted fault). Start it again to load the page afresh.');
-    assert.equal(await v.page.getByRole('button', { name: 'Start it again' }).isVisible(), true);
+    await saysStartFailed(v, 'The page could not start the program: its code failed (Uncaught Error: planted ' +
+      'fault). Start it again to load the page afresh.', 5000);
   }));
 
 test('a page whose script is not on the server says so, with "Start it again"', () =>
   withServer({ missing: '/page.js' }, async () => {}, async (v) => {
-    const fault = v.page.locator('#fault');
-    await fault.waitFor({ timeout: limit(5000) });
-    assert.equal(await fault.textContent(), 'The page\'s script did not load, so the program cannot start. Start it ' +
-      'again to load the page afresh.');
-    assert.equal(await v.page.getByRole('button', { name: 'Start it again' }).isVisible(), true);
+    await saysStartFailed(v, 'The page\'s script did not load, so the program cannot start. Start it again to ' +
+      'load the page afresh.', 5000);
   }));
