@@ -149,6 +149,18 @@ TEST(FaceReasons, FaceMakerNamedAsItCanBeRun) {
     EXPECT_EQ(faceMakerCommand(bin, bin.c_str()), script);
 }
 
+// A RIFF file that is not WebP (a sound, say) is not called a WebP picture:
+// both of WebP's signatures must be there.
+TEST(FaceReasons, RiffWithoutWebPIsNoWebP) {
+    Bytes riff{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    riff.resize(64, 0);
+    const std::string path = writeScratch("face2.tga", riff);
+    TgaTexture loader;
+    const std::string line = refusalReason("face2.tga", loader, loader.load(path.c_str()));
+    EXPECT_EQ(line.find("WebP"), std::string::npos) << line;
+    EXPECT_NE(line.find("image type 70"), std::string::npos) << line;
+}
+
 // A working folder whose name is longer than any fixed line buffer: the line
 // keeps all of it, and its remedy after it.
 TEST(FaceReasons, LongFolderKeepsTheWholeLine) {
