@@ -247,44 +247,351 @@ mergeInto(LibraryManager.library, {
       GLctx.frontFace(modes.frontFace);
     },
 
+    // The drawings a replay shows: the recorded frame's own, or one of the
+    // contrasts made from it, each drawing in modes of its own.
+    shown: 'program',
+    lists: function(frame) {
+      var draws = frame.draws;
+      var changed = function(list, change) {
+        return list.map(function(drawing) {
+          var modes = {};
+          for (var key in drawing.modes)
+            modes[key] = drawing.modes[key];
+          change(modes);
+          var copy = {};
+          for (var k in drawing)
+            copy[k] = drawing[k];
+          copy.modes = modes;
+          return copy;
+        });
+      };
+      var firstPass = draws.filter(function(drawing) {
+        var m = drawing.modes, f = draws[0].modes;
+        return m.cull == f.cull && (!m.cull || m.cullFace == f.cullFace);
+      });
+      return {
+        'program': draws,
+        // The mistake the two culled passes exist to avoid: the faces once,
+        // in the program's order, blended, nothing culled.
+        'onePass': changed(firstPass, function(m) { m.blend = true; m.cull = false; }),
+        'noDepth': changed(draws, function(m) { m.depth = false; }),
+      };
+    },
+    list: function() {
+      var frame = orvalisGL.lastFrame;
+      return frame ? orvalisGL.lists(frame)[orvalisGL.shown] : [];
+    },
+
+    // The recorded frame drawn again off the screen, at the window's own size
+    // and in its viewport, so that what each drawing did can be read back
+    // from the GL: a colour texture of 8 bits a channel and a depth buffer.
+    offscreen: null,
+    flat: null, flatMatrixAt: null, flatColourAt: null,
+    target: function(width, height) {
+      var gl = GLctx, o = orvalisGL.offscreen;
+      if (o && o.gl === gl && o.width == width && o.height == height) {
+        gl.bindFramebuffer(0x8D40 /* GL_FRAMEBUFFER */, o.framebuffer);
+        return o;
+      }
+      if (o && o.gl === gl) {
+        gl.deleteFramebuffer(o.framebuffer);
+        gl.deleteTexture(o.colour);
+        gl.deleteRenderbuffer(o.depth);
+      }
+      o = orvalisGL.offscreen = { gl: gl, width: width, height: height, framebuffer: gl.createFramebuffer(),
+                                  colour: gl.createTexture(), depth: gl.createRenderbuffer() };
+      gl.bindTexture(0x0DE1, o.colour);
+      gl.texImage2D(0x0DE1, 0, 0x1908, width, height, 0, 0x1908, 0x1401, null);
+      gl.texParameteri(0x0DE1, 0x2801, 0x2600);
+      gl.bindTexture(0x0DE1, GL.textures[orvalisGL.bound]);
+      gl.bindRenderbuffer(0x8D41 /* GL_RENDERBUFFER */, o.depth);
+      gl.renderbufferStorage(0x8D41, 0x84F9 /* GL_DEPTH_STENCIL */, width, height);
+      gl.bindFramebuffer(0x8D40, o.framebuffer);
+      gl.framebufferTexture2D(0x8D40, 0x8CE0 /* GL_COLOR_ATTACHMENT0 */, 0x0DE1, o.colour, 0);
+      gl.framebufferRenderbuffer(0x8D40, 0x821A /* GL_DEPTH_STENCIL_ATTACHMENT */, 0x8D41, o.depth);
+      if (!orvalisGL.flat || orvalisGL.flat.gl !== gl) {
+        var compile = function(type, text) {
+          var shader = gl.createShader(type);
+          gl.shaderSource(shader, text);
+          gl.compileShader(shader);
+          return shader;
+        };
+        var program = gl.createProgram();
+        gl.attachShader(program, compile(0x8B31, 'attribute vec3 position; uniform mat4 matrix;' +
+          'void main() { gl_Position = matrix * vec4(position, 1.0); }'));
+        gl.attachShader(program, compile(0x8B30, 'precision mediump float; uniform vec4 colour;' +
+          'void main() { gl_FragColor = colour; }'));
+        gl.bindAttribLocation(program, 0, 'position');
+        gl.linkProgram(program);
+        orvalisGL.flat = { gl: gl, program: program, matrixAt: gl.getUniformLocation(program, 'matrix'),
+                           colourAt: gl.getUniformLocation(program, 'colour') };
+      }
+      return o;
+    },
+    // One drawing in one colour (bytes), its own coverage in its modes.
+    issueFlat: function(drawing, rgba) {
+      var gl = GLctx, flat = orvalisGL.flat;
+      gl.useProgram(flat.program);
+      gl.uniformMatrix4fv(flat.matrixAt, false, drawing.matrix);
+      gl.uniform4f(flat.colourAt, rgba[0] / 255, rgba[1] / 255, rgba[2] / 255, rgba[3] / 255);
+      gl.bufferData(0x8892, drawing.vertices, 0x88E0);
+      if (drawing.mode == 0x0007)
+        orvalisGL.quads(drawing.count >> 2);
+      else
+        gl.drawArrays(drawing.mode == 0x0008 ? 0x0005 : drawing.mode == 0x0009 ? 0x0006 : drawing.mode, 0, drawing.count);
+      gl.useProgram(orvalisGL.program);
+    },
+    // Runs `body` on the offscreen frame, in the program's viewport (limited
+    // to `pixel`, [x, y] from the bottom, where given), and puts back every
+    // state it changes, so the program's next call finds the GL as it left it.
+    offscreenDo: function(pixel, body) {
+      var gl = GLctx, v = orvalisGL.viewport || [0, 0, 0, 0];
+      if (!orvalisGL.buffer)
+        orvalisGL.setup();
+      var clear = gl.getParameter(0x0C22 /* GL_COLOR_CLEAR_VALUE */);
+      var blend = [0x80C9, 0x80C8, 0x80CB, 0x80CA].map(function(p) { return gl.getParameter(p); });
+      var o = orvalisGL.target(Math.max(1, v[0] + v[2]), Math.max(1, v[1] + v[3]));
+      gl.viewport(v[0], v[1], v[2], v[3]);
+      if (pixel) {
+        gl.enable(0x0C11 /* GL_SCISSOR_TEST */);
+        gl.scissor(pixel[0], pixel[1], 1, 1);
+      }
+      var result;
+      try {
+        result = body(o, clear, blend);
+      } finally {
+        if (pixel)
+          gl.disable(0x0C11);
+        gl.bindFramebuffer(0x8D40, null);
+        orvalisGL.applyViewport();
+        gl.clearColor(clear[0], clear[1], clear[2], clear[3]);
+        gl.blendFuncSeparate(blend[0], blend[1], blend[2], blend[3]);
+        orvalisGL.setModes(orvalisGL.modes());
+      }
+      return result;
+    },
+    read: function(o, pixel, into) {
+      var x = pixel ? pixel[0] : 0, y = pixel ? pixel[1] : 0;
+      var w = pixel ? 1 : o.width, h = pixel ? 1 : o.height;
+      var bytes = into || new Uint8Array(w * h * 4);
+      GLctx.readPixels(x, y, w, h, 0x1908, 0x1401, bytes);
+      return bytes;
+    },
+    clearTo: function(rgba, mask) {
+      GLctx.clearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+      GLctx.clear(mask);
+    },
+    // The modes of a drawing, but for blending (off for the passes that
+    // only ask which pixels a drawing reached).
+    unblended: function(modes) {
+      return { blend: false, depth: modes.depth, cull: modes.cull, cullFace: modes.cullFace, frontFace: modes.frontFace };
+    },
+    bare: { blend: false, depth: false, cull: false, cullFace: 0x0405, frontFace: 0x0901 },
+
+    // What each drawing of `draws` did, read back from the GL (everywhere, or
+    // at one pixel): the pixels it covers whatever the modes (`covered`);
+    // those culling leaves it (`kept`); those that passed the depth test
+    // (`passed`) and, of the others, which drawing before it holds the
+    // nearer depth there (`nearer`: drawing index -> pixels); and how many
+    // pixels it changed (`changed`). `after` is each drawing's picture where
+    // a pixel is asked about, and the whole frame's last picture otherwise;
+    // `source` the colour and alpha each drawing brings to that pixel.
+    measure: function(draws, clearMask, pixel) {
+      var gl = GLctx, n = draws.length;
+      return orvalisGL.offscreenDo(pixel, function(o, clear, blend) {
+        var size = pixel ? 4 : o.width * o.height * 4;
+        var results = draws.map(function() {
+          return { covered: 0, kept: 0, passed: 0, changed: 0, nearer: {} };
+        });
+        var covered = [], kept = [];
+        // Coverage, 32 drawings to a read: each adds its own bit of a pixel's
+        // 32, with blending adding them up, depth test off.
+        gl.blendFuncSeparate(1, 1, 1, 1);
+        for (var first = 0; first < n; first += 32) {
+          [covered, kept].forEach(function(bits, culling) {
+            orvalisGL.clearTo([0, 0, 0, 0], 0x4000);
+            for (var j = first; j < Math.min(n, first + 32); ++j) {
+              var m = draws[j].modes, rgba = [0, 0, 0, 0];
+              rgba[(j - first) >> 3] = 1 << ((j - first) & 7);
+              orvalisGL.setModes({ blend: true, depth: false, cull: culling ? m.cull : false,
+                                   cullFace: m.cullFace, frontFace: m.frontFace });
+              orvalisGL.issueFlat(draws[j], rgba);
+            }
+            bits.push(orvalisGL.read(o, pixel));
+          });
+        }
+        gl.blendFuncSeparate(blend[0], blend[1], blend[2], blend[3]);
+        var has = function(bits, j, at) {
+          return (bits[j >> 5][at + ((j & 31) >> 3)] >> (j & 7)) & 1;
+        };
+        for (var at = 0; at < size; at += 4)
+          for (var j = 0; j < n; ++j) {
+            results[j].covered += has(covered, j, at);
+            results[j].kept += has(kept, j, at);
+          }
+        // The depth test: the drawings before each, in their modes, each in a
+        // colour of its own (its index plus one, in red and green), then the
+        // drawing itself in blue; where it is not blue, the colour names the
+        // drawing whose depth it did not pass.
+        for (var i = 0; i < n; ++i) {
+          var r = results[i];
+          if (!r.kept || !draws[i].modes.depth) {
+            r.passed = r.kept;
+            continue;
+          }
+          orvalisGL.clearTo([0, 0, 0, 0], 0x4100);
+          for (var j = 0; j < i; ++j) {
+            orvalisGL.setModes(orvalisGL.unblended(draws[j].modes));
+            orvalisGL.issueFlat(draws[j], [(j + 1) & 255, (j + 1) >> 8, 0, 255]);
+          }
+          orvalisGL.setModes(orvalisGL.unblended(draws[i].modes));
+          orvalisGL.issueFlat(draws[i], [0, 0, 255, 255]);
+          var ids = orvalisGL.read(o, pixel);
+          for (var at = 0; at < size; at += 4) {
+            if (!has(kept, i, at))
+              continue;
+            if (ids[at + 2] == 255) {
+              r.passed++;
+            } else {
+              var by = ids[at] + 256 * ids[at + 1] - 1;
+              r.nearer[by] = (r.nearer[by] || 0) + 1;
+            }
+          }
+        }
+        // The frame itself, drawing by drawing, as the program drew it.
+        var source = [];
+        if (pixel)
+          for (var i = 0; i < n; ++i) {
+            orvalisGL.clearTo([0, 0, 0, 0], 0x4100);
+            orvalisGL.setModes(orvalisGL.bare);
+            orvalisGL.issue(draws[i]);
+            source.push(Array.from(orvalisGL.read(o, pixel)));
+          }
+        gl.clearColor(clear[0], clear[1], clear[2], clear[3]);
+        gl.clear(clearMask | 0x4000);
+        var before = orvalisGL.read(o, pixel), after = new Uint8Array(size), afters = [];
+        var cleared = pixel ? Array.from(before) : null;
+        for (var i = 0; i < n; ++i) {
+          orvalisGL.setModes(draws[i].modes);
+          orvalisGL.issue(draws[i]);
+          orvalisGL.read(o, pixel, after);
+          for (var at = 0; at < size; at += 4)
+            if (after[at] != before[at] || after[at + 1] != before[at + 1] || after[at + 2] != before[at + 2])
+              results[i].changed++;
+          if (pixel)
+            afters.push(Array.from(after));
+          var t = before;
+          before = after;
+          after = t;
+        }
+        return { steps: results, width: o.width, height: o.height, cleared: cleared, last: before,
+                 afters: afters, source: source };
+      });
+    },
+
     // The swap: the frame drawn is the one to replay.
     endFrame: function() {
       if (orvalisGL.frame)
         orvalisGL.lastFrame = orvalisGL.frame;
       orvalisGL.frame = null;
     },
-    // The last frame again, cleared as it was and with its first `count`
-    // drawings, each in the modes it was drawn in; then the modes are the
-    // program's again, as if nothing had happened.
+    // The last frame again, cleared as it was and with the first `count`
+    // drawings of the list shown (the frame's own, or a contrast), each in
+    // the modes it has there; then the modes are the program's again, as if
+    // nothing had happened.
     replay: function(count) {
       var frame = orvalisGL.lastFrame;
       if (!frame)
         return;
+      var draws = orvalisGL.list();
       GLctx.clear(frame.clear);
-      for (var i = 0; i < Math.min(count, frame.draws.length); ++i) {
-        orvalisGL.setModes(frame.draws[i].modes);
-        orvalisGL.issue(frame.draws[i]);
+      for (var i = 0; i < Math.min(count, draws.length); ++i) {
+        orvalisGL.setModes(draws[i].modes);
+        orvalisGL.issue(draws[i]);
       }
       orvalisGL.setModes(orvalisGL.modes());
     },
-    // What each drawing of the last frame was, as the viewer sees it: its
+    // Where a drawing lies in the window, in its pixels from the top left:
+    // its corners through the matrices, clipped where they pass the near
+    // plane (behind the eye they have no place on the screen).
+    outline: function(drawing) {
+      var m = drawing.matrix, v = drawing.vertices, vp = orvalisGL.viewport || [0, 0, 0, 0];
+      var clip = [];
+      for (var i = 0; i < drawing.count; ++i) {
+        var x = v[i * 5], y = v[i * 5 + 1], z = v[i * 5 + 2];
+        clip.push([0, 1, 2, 3].map(function(r) { return m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r]; }));
+      }
+      var kept = [];
+      for (var i = 0; i < clip.length; ++i) {
+        var a = clip[i], b = clip[(i + 1) % clip.length];
+        var da = a[2] + a[3], db = b[2] + b[3];
+        if (da >= 0)
+          kept.push(a);
+        if ((da >= 0) != (db >= 0)) {
+          var t = da / (da - db);
+          kept.push(a.map(function(c, k) { return c + (b[k] - c) * t; }));
+        }
+      }
+      var height = vp[1] + vp[3];
+      return kept.map(function(c) {
+        return [vp[0] + (c[0] / c[3] + 1) / 2 * vp[2], height - (vp[1] + (c[1] / c[3] + 1) / 2 * vp[3])];
+      });
+    },
+    measured: null,          // the last frame's counts, by list, as measured
+    measuredFor: function(name) {
+      var frame = orvalisGL.lastFrame;
+      if (!orvalisGL.measured || orvalisGL.measured.frame !== frame)
+        orvalisGL.measured = { frame: frame };
+      if (!orvalisGL.measured[name])
+        orvalisGL.measured[name] = orvalisGL.measure(orvalisGL.lists(frame)[name], frame.clear, null);
+      return orvalisGL.measured[name];
+    },
+    // The pixel (x, y) of the window, from its top left, through the shown
+    // list: the clear colour, then each drawing's counts there and the
+    // colour and alpha it brings, and the colour after it.
+    history: function(x, y) {
+      var frame = orvalisGL.lastFrame, vp = orvalisGL.viewport;
+      if (!frame || !vp)
+        return null;
+      var height = vp[1] + vp[3];
+      var at = orvalisGL.measure(orvalisGL.list(), frame.clear, [x, height - 1 - y]);
+      // The colour the whole frame left there, read from its own picture.
+      var whole = orvalisGL.measuredFor(orvalisGL.shown), i = ((height - 1 - y) * whole.width + x) * 4;
+      return {
+        'cleared': at.cleared,
+        'steps': at.steps.map(function(step, k) {
+          return { 'covered': step.covered > 0, 'kept': step.kept > 0, 'passed': step.passed > 0,
+                   'nearer': Object.keys(step.nearer).map(Number), 'source': at.source[k],
+                   'after': at.afters[k] };
+        }),
+        'frame': Array.from(whole.last.subarray(i, i + 4)),
+      };
+    },
+    // What each drawing of the shown list was, as the viewer sees it: its
     // texture; the side of its object-space box it lies on (axis 0, 1 or 2
     // held at one value, of that sign; axis -1 where none is); whether its
-    // outside faces the eye (near) and whether culling dropped it, both from
-    // its corners' winding on the screen; and its pass, the run of drawings
-    // in the same culling. Names the run reads are quoted.
-    describe: function() {
+    // outside faces the eye (near), from its corners' winding on the screen;
+    // its pass, the run of drawings in the same culling; its outline; and
+    // what the GL did with it (measure). With a contrast shown, the pixels
+    // its whole frame leaves otherwise than the program's (`differs`, one
+    // byte a pixel from the top row, and their count). Names the run reads
+    // are quoted.
+    describe: function(name) {
       var frame = orvalisGL.lastFrame;
       if (!frame)
         return null;
+      orvalisGL.shown = name;
+      var draws = orvalisGL.list();
+      var measured = orvalisGL.measuredFor(name);
       var pass = -1, key = null;
-      var steps = frame.draws.map(function(drawing) {
+      var steps = draws.map(function(drawing, index) {
         var m = drawing.matrix, v = drawing.vertices, n = drawing.count, modes = drawing.modes;
         var culling = modes.cull ? modes.cullFace : 0;
         if (culling !== key) {
           key = culling;
           ++pass;
         }
+        var counts = measured.steps[index];
         var corner = function(i) { return [v[i * 5], v[i * 5 + 1], v[i * 5 + 2]]; };
         // Twice the signed area of the corners in normalized device
         // coordinates, y up: positive where they run counter-clockwise.
@@ -326,11 +633,35 @@ mergeInto(LibraryManager.library, {
           'axis': axis,
           'sign': axis < 0 ? 0 : Math.sign(v[axis]),
           'near': counterClockwise == outward,
+          'frontFacing': front,
           'culled': culling == 0x0408 /* GL_FRONT_AND_BACK */ || (culling == 0x0404 /* GL_FRONT */ && front) ||
                     (culling == 0x0405 /* GL_BACK */ && !front),
+          'blend': modes.blend,
+          'depth': modes.depth,
+          'outline': orvalisGL.outline(drawing),
+          'covered': counts.covered,
+          'kept': counts.kept,
+          'passed': counts.passed,
+          'changed': counts.changed,
+          'nearer': Object.keys(counts.nearer).map(Number).sort(function(a, b) { return a - b; }),
         };
       });
-      return { 'passes': pass + 1, 'steps': steps };
+      var differs = null, differing = 0;
+      if (name != 'program') {
+        var own = orvalisGL.measuredFor('program').last, last = measured.last;
+        var w = measured.width, h = measured.height;
+        differs = new Uint8Array(w * h);
+        for (var y = 0; y < h; ++y)
+          for (var x = 0; x < w; ++x) {
+            var at = ((h - 1 - y) * w + x) * 4;
+            if (own[at] != last[at] || own[at + 1] != last[at + 1] || own[at + 2] != last[at + 2]) {
+              differs[y * w + x] = 1;
+              ++differing;
+            }
+          }
+      }
+      return { 'passes': pass + 1, 'steps': steps, 'width': measured.width, 'height': measured.height,
+               'differs': differs, 'differing': differing };
     },
   },
 

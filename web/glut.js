@@ -31,7 +31,7 @@ mergeInto(LibraryManager.library, {
                          "'middleClick': orvalisGlut.middleClick, 'end': orvalisGlut.end, " +
                          "'prepare': orvalisGlut.prepare, 'order': orvalisGlut.order, " +
                          "'showStep': orvalisGlut.showStep, 'live': orvalisGlut.live, " +
-                         "'picture': orvalisGlut.picture };",
+                         "'picture': orvalisGlut.picture, 'history': orvalisGlut.history };",
   $orvalisGlut: {
     width: 300, height: 300, // glutInitWindowSize, GLUT's default until then
     mode: 0,                 // glutInitDisplayMode
@@ -87,8 +87,15 @@ mergeInto(LibraryManager.library, {
     // (the program's idle step too) until `live`: its next frame is
     // cancelled, and only a key or the mouse, which end the replay, would
     // make the program ask for another.
-    order: function() {
-      return orvalisGlut.started && !orvalisGlut.ended ? orvalisGL.describe() : null;
+    order: function(list) {
+      return orvalisGlut.started && !orvalisGlut.ended ? orvalisGL.describe(list) : null;
+    },
+    // The history of the window's pixel (x, y) through the list the order shows.
+    history: function(x, y) {
+      if (!orvalisGlut.started || orvalisGlut.ended || x < 0 || y < 0 || x >= orvalisGlut.width ||
+          y >= orvalisGlut.height)
+        return null;
+      return orvalisGL.history(x, y);
     },
     showStep: function(count) {
       if (!orvalisGlut.started || orvalisGlut.ended)

@@ -123,16 +123,15 @@ def minify(minifier, path):
 
 
 def starting_modes(page, modes):
-    """The page with each mode button pressed, or not, and in its words, as
-    the program's state starts."""
+    """The page with each mode button pressed, or not, and its state's word
+    beside its name, as the program's state starts."""
     def button(match):
         on = modes[match.group(1)]
-        return (f'data-mode="{match.group(1)}" data-on="{match.group(2)}" data-off="{match.group(3)}"'
-                f'{match.group(4)}aria-pressed="{str(on).lower()}" disabled><span>'
-                f'{match.group(2) if on else match.group(3)}</span>')
+        return (f'data-mode="{match.group(1)}"{match.group(2)}aria-pressed="{str(on).lower()}" disabled>'
+                f'{match.group(3)}<span class="state" aria-hidden="true">{"on" if on else "off"}</span>')
 
-    return re.sub(r'data-mode="(\w+)" data-on="([^"]*)" data-off="([^"]*)"(\s+)aria-pressed="false" disabled>'
-                  r"<span>[^<]*</span>", button, page)
+    return re.sub(r'data-mode="(\w+)"(\s+)aria-pressed="false" disabled>([^<]*)'
+                  r'<span class="state" aria-hidden="true">[^<]*</span>', button, page)
 
 
 def main(source, site, faces_dir, readme_path, facts_path, picture_face_path, minifier=None):

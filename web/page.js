@@ -106,6 +106,7 @@ function startRun(options) {
     key: forward('key'),
     middleClick: forward('middleClick'),
     drawingOrder: forward('drawingOrder'),
+    history: forward('history'),
     showStep: forward('showStep'),
     live: forward('live'),
     picture: () => (handle ? handle.picture() : Promise.resolve(null)),
@@ -192,13 +193,15 @@ const demoFaces = fetchDemoFaces();
 // the program's display mode asks for, keeps the drawing buffer at the
 // displayed size times the pixel ratio (up to 2048 a side, so the picture is
 // sharp at any size and density), takes the viewer's box into and out of
-// full screen, holds a pointer's capture for the toolkit, and watches for the
+// full screen (with the stage it stands on: the replay's words and
+// controls stay beside it there), holds a pointer's capture for the toolkit, and watches for the
 // browser taking the context and giving it back, waiting `waitSeconds` for
 // that. Each run gets a fresh canvas (`renew`): a canvas keeps its first
 // context, and what a run attached to the old one goes with it.
 class Surface {
-  constructor(box, canvas, { attributes, displayMode, waitSeconds }) {
+  constructor(box, canvas, { stage, attributes, displayMode, waitSeconds }) {
     this.box = box;
+    this.stage = stage;
     this.attributes = attributes;
     this.displayMode = displayMode;
     this.waitSeconds = waitSeconds;
@@ -277,17 +280,17 @@ class Surface {
   }
 
   get fullscreenOffered() {
-    return document.fullscreenEnabled && typeof this.box.requestFullscreen === 'function';
+    return document.fullscreenEnabled && typeof this.stage.requestFullscreen === 'function';
   }
 
   get fullscreen() {
-    return document.fullscreenElement === this.box;
+    return document.fullscreenElement === this.stage;
   }
 
-  // The box, so that the canvas keeps its run and its listeners, and the
-  // viewer the keys.
+  // The stage the canvas stands on, so that the canvas keeps its run and its
+  // listeners, and the viewer the keys.
   enterFullscreen() {
-    return this.box.requestFullscreen().then(() => this.focus(), () => {});
+    return this.stage.requestFullscreen().then(() => this.focus(), () => {});
   }
 
   leaveFullscreen() {
@@ -317,7 +320,7 @@ class Surface {
 }
 
 const surface = new Surface(byId('viewer-box'), byId('viewer'),
-                            { attributes: site.context, displayMode: site.displayMode, waitSeconds: 5 });
+                            { stage: byId('stage'), attributes: site.context, displayMode: site.displayMode, waitSeconds: 5 });
 
 let ownFaces = new Map(); // faces made from the person's latest choice, by name
 let asChosen = new Map(); // the list's item of each chosen face TGA, by name
@@ -500,47 +503,109 @@ for (const button of document.querySelectorAll('#commands button[data-key], #com
   });
 }
 
-// The buttons of the modes the keys switch say what the program says it is
-// in: pressed or not, and in their words for it.
+// The buttons of the modes the keys switch show what the program says it is
+// in: pressed or not, with the state's word beside the name, which stays.
 function showModes(modes) {
   for (const button of document.querySelectorAll('#commands button[data-mode]')) {
     const on = modes[button.dataset.mode];
     button.setAttribute('aria-pressed', String(on));
-    button.querySelector('span').textContent = on ? button.dataset.on : button.dataset.off;
+    button.querySelector('.state').textContent = on ? 'on' : 'off';
   }
 }
 
 // The drawing order: the last frame the program drew, again, one drawing at
-// a time, each step said in words beside the viewer. Any key, drag or
-// command on the run brings the live view back (backToLive).
-const order = { steps: null, at: 0, timer: 0 };
+// a time, each step said in words beside the viewer from what the GL did
+// with it, its face outlined over the view; or a contrast made from the same
+// frame ("What if…"). A click or tap on the view, or the arrow keys in the
+// history, follow one pixel through it. Any key on the viewer, or a command
+// on the run, brings the live view back (backToLive).
+const order = { steps: null, at: 0, timer: 0, list: 'program', width: 0, height: 0, pixel: null };
 const orderStart = byId('order-start');
 const orderPlay = byId('order-play');
+const whatIf = byId('what-if');
+const marks = byId('marks');
+const differs = byId('differs');
+const historyBox = byId('history');
+const svg = (id, attributes) => {
+  for (const [name, value] of Object.entries(attributes))
+    byId(id).setAttribute(name, value);
+};
 
-function stepText(step, at, steps) {
-  const pass = step.passes === 1 ? 'The one pass' : `Pass ${step.pass} of ${step.passes}`;
-  const otherWinding = step.frontWinding === 'clockwise' ? 'counter-clockwise' : 'clockwise';
-  const culls = !step.culls ? 'culls nothing'
-    : step.culls === 'front' ? `culls the front faces (${step.frontWinding} on the screen)`
-    : step.culls === 'back' ? `culls the back faces (${otherWinding} on the screen)`
-    : 'culls every face';
-  const face = (step.image ? `image ${step.image}` : 'no image') + (step.side ? `, the ${step.side} side` : '');
-  return `Step ${at} of ${steps}. ${pass}, which ${culls}: ${face}, ` +
-    `${step.near ? 'near the viewer' : 'far from the viewer'}, ` +
-    `${step.culled ? 'culled: it adds no pixels' : 'drawn'}.`;
+const plural = (count, one, many = one + 's') => `${count} ${count === 1 ? one : many}`;
+// A side of the cube by its image and where it is: no word of the winding's.
+const sideName = (image, near) => `${image ? `image ${image}` : 'no image'} (a ${near ? 'near' : 'far'} side)`;
+const nearerNames = (nearer) => list(nearer.map((n) => `${sideName(n.image, n.near)}, step ${n.step},`));
+const otherWinding = (winding) => (winding === 'clockwise' ? 'counter-clockwise' : 'clockwise');
+// What the GL did with one drawing, from its counts.
+function whatItDid(step) {
+  const facing = step.frontFacing ? 'front-facing' : 'back-facing';
+  if (step.covered === 0)
+    return step.culled ? `${facing}, so culled; it covers no pixel of the window` : 'it covers no pixel of the window';
+  if (step.kept === 0)
+    return `${facing}, so culled: it adds none of its ${plural(step.covered, 'pixel')}`;
+  const laid = step.blend ? 'blended over what was there' : 'opaque, covering what was there';
+  const rejected = step.kept - step.passed;
+  const changed = step.changed < step.passed ? ` (${step.changed} of them changed colour)` : '';
+  if (rejected === 0)
+    return `drawn ${step.blend ? 'and blended over what was there' : 'opaque, covering what was there'}: ` +
+      `${plural(step.passed, 'pixel')}${changed}`;
+  const are = step.nearer.length === 1 ? 'is' : 'are';
+  if (step.passed === 0)
+    return `drawn, but the depth test rejected all ${plural(step.kept, 'pixel')} of it: ` +
+      `${nearerNames(step.nearer)} drawn before it, ${are} nearer there`;
+  return `drawn, but the depth test rejected ${rejected} of its ${plural(step.kept, 'pixel')}, where ` +
+    `${nearerNames(step.nearer)} drawn before it, ${are} nearer; the other ${step.passed}, ${laid}${changed}`;
 }
+function passName(step) {
+  const pass = step.passes === 1 ? 'The one pass' : `Pass ${step.pass} of ${step.passes}`;
+  const culls = !step.culls ? 'culls nothing'
+    : step.culls === 'front-facing' ? `culls the front-facing drawings (${step.frontWinding} on the screen)`
+    : step.culls === 'back-facing'
+      ? `culls the back-facing drawings (${otherWinding(step.frontWinding)} on the screen)`
+      : 'culls every drawing';
+  return `${pass}, which ${culls}${step.depth ? '' : ', with the depth test off'}`;
+}
+function stepText(step, at, steps) {
+  let text = `Step ${at} of ${steps}. ${passName(step)}: ${sideName(step.image, step.near)}, ${whatItDid(step)}.`;
+  if (order.list !== 'program' && at === steps)
+    text += ` ${plural(order.differing, 'pixel')} of the window come out otherwise than in the program's frame; ` +
+      'they are marked.';
+  return text;
+}
+
+// The face of the step shown, outlined over the view (dashed where it was
+// culled), and the picked pixel marked.
+function showMarks() {
+  const step = order.steps[order.at - 1];
+  const points = step.outline.map(([x, y]) => `${x.toFixed(2)},${y.toFixed(2)}`).join(' ');
+  for (const id of ['outline-under', 'outline']) {
+    svg(id, { points });
+    byId(id).classList.toggle('culled', step.kept === 0);
+  }
+  const cursor = byId('cursor');
+  cursor.hidden = !order.pixel;
+  if (order.pixel) {
+    const [x, y] = order.pixel;
+    for (const id of ['cursor-under', 'cursor-box'])
+      svg(id, { x: x - 3.5, y: y - 3.5, width: 8, height: 8 });
+  }
+  differs.hidden = order.list === 'program' || order.at !== order.steps.length;
+}
+
 function showStep(at) {
   order.at = Math.max(1, Math.min(order.steps.length, at));
   run.showStep(order.at);
   byId('order-step').textContent = stepText(order.steps[order.at - 1], order.at, order.steps.length);
   byId('order-back').disabled = order.at === 1;
   byId('order-next').disabled = order.at === order.steps.length;
+  showMarks();
 }
-// A step about every second, from the first again where it had ended.
+// A step about every second, from the first again where it had ended. The
+// button says what it will do.
 function play(on) {
   clearInterval(order.timer);
   order.timer = 0;
-  orderPlay.setAttribute('aria-pressed', String(on));
+  orderPlay.textContent = on ? 'Pause' : 'Play';
   if (!on)
     return;
   if (order.at === order.steps.length)
@@ -551,40 +616,166 @@ function play(on) {
       play(false);
   }, 1000);
 }
+
+// The list shown: the program's frame or a contrast, from its first step.
+function showList(name) {
+  const shown = run.drawingOrder(name);
+  if (!shown?.steps.length)
+    return false;
+  Object.assign(order, { list: name, steps: shown.steps, width: shown.width, height: shown.height,
+                         differing: shown.differing });
+  marks.setAttribute('viewBox', `0 0 ${shown.width} ${shown.height}`);
+  differs.width = shown.width;
+  differs.height = shown.height;
+  if (shown.differs) {
+    // The pixels that come out otherwise, hatched in magenta: the picture
+    // stays readable between the lines.
+    const marked = new ImageData(shown.width, shown.height);
+    shown.differs.forEach((d, i) => {
+      if (d && (i % shown.width + Math.floor(i / shown.width)) % 6 < 2)
+        marked.data.set([255, 0, 255, 255], i * 4);
+    });
+    differs.getContext('2d').putImageData(marked, 0, 0);
+  }
+  showStep(1);
+  if (order.pixel)
+    showHistory();
+  return true;
+}
 function enterOrder() {
-  const steps = run.drawingOrder();
-  if (!steps?.length)
+  whatIf.value = 'program';
+  order.pixel = null;
+  byId('history-list').textContent = '';
+  if (!showList('program'))
     return;
   life.go('order');
-  order.steps = steps;
   byId('order').hidden = false;
+  marks.hidden = false;
   orderStart.setAttribute('aria-pressed', 'true');
-  showStep(1);
   play(true);
 }
-// Leaving the drawing order, whatever leaves it (life.go): the panel goes,
-// and the run shows its live view again, where it still can.
+// Leaving the drawing order, whatever leaves it (life.go): the panel and the
+// marks go, and the run shows its live view again, where it still can.
 function closeOrder() {
   play(false);
   order.steps = null;
   byId('order').hidden = true;
+  marks.hidden = differs.hidden = true;
   byId('order-step').textContent = '';
   orderStart.setAttribute('aria-pressed', 'false');
   run.live();
 }
 orderStart.addEventListener('click', () => (life.state === 'order' ? life.go('running') : enterOrder()));
 orderPlay.addEventListener('click', () => play(!order.timer));
-byId('order-back').addEventListener('click', () => {
+const back = () => {
   play(false);
   showStep(order.at - 1);
-});
-byId('order-next').addEventListener('click', () => {
+};
+const next = () => {
   play(false);
   showStep(order.at + 1);
-});
+};
+byId('order-back').addEventListener('click', back);
+byId('order-next').addEventListener('click', next);
 byId('order-leave').addEventListener('click', () => {
   life.go('running');
   orderStart.focus();
+});
+whatIf.addEventListener('change', () => {
+  play(false);
+  showList(whatIf.value);
+});
+
+// The replay's own keys, wherever the focus is but in the chooser: a
+// presenter's remote sends Page Down and Page Up. Other keys on the viewer
+// are the program's, and bring the live view back.
+document.addEventListener('keydown', (event) => {
+  if (life.state !== 'order' || event.ctrlKey || event.altKey || event.metaKey || event.target === whatIf)
+    return;
+  const action = { n: next, PageDown: next, b: back, PageUp: back, k: () => play(!order.timer) }[event.key];
+  if (!action)
+    return;
+  event.preventDefault();
+  event.stopPropagation();
+  action();
+}, true);
+
+// One pixel's history: the clear colour, then each drawing that covers it,
+// in the order drawn, with what it brought and what the GL did, and last
+// the colour the whole frame left there.
+const rgb = (c) => `${c[0]}, ${c[1]}, ${c[2]}`;
+function blendWords(source, over) {
+  const a = source[3] / 255;
+  const sums = [0, 1, 2].map((k) => `${source[k]} × ${a.toFixed(2)} + ${over[k]} × ${(1 - a).toFixed(2)} = ` +
+    Math.round(source[k] * a + over[k] * (1 - a)));
+  return `source ${rgb(source)} with alpha ${a.toFixed(2)}, over ${rgb(over)}: ${sums.join('; ')}`;
+}
+function showHistory() {
+  const [x, y] = order.pixel;
+  const history = run.history(x, y);
+  if (!history)
+    return;
+  byId('history-head').textContent = `Pixel ${x}, ${y} of the ${order.width} × ${order.height} window ` +
+    `(from the top left), through ${whatIf.selectedOptions[0].textContent}:`;
+  const items = [`Cleared to ${rgb(history.cleared)}.`];
+  let over = history.cleared;
+  history.steps.forEach((at, i) => {
+    const step = order.steps[i];
+    if (!at.covered)
+      return;
+    const head = `Step ${i + 1}, ${sideName(step.image, step.near)}: `;
+    if (!at.kept) {
+      items.push(head + `${step.frontFacing ? 'front-facing' : 'back-facing'}, so culled; the colour stays ` +
+        `${rgb(over)}.`);
+    } else if (!at.passed) {
+      const nearer = at.nearer.map((n) => order.steps[n]);
+      items.push(head + `the depth test rejected it: ${list(nearer.map((n) => sideName(n.image, n.near)))}, ` +
+        `drawn before it, is nearer here; the colour stays ${rgb(over)}.`);
+    } else {
+      items.push(head + (step.blend ? blendWords(at.source, over)
+        : `source ${rgb(at.source)}, opaque: it covers ${rgb(over)}`) + `; after it, ${rgb(at.after)}.`);
+      over = at.after;
+    }
+  });
+  items.push(`Read back from the frame: ${rgb(history.frame)}.`);
+  const historyList = byId('history-list');
+  historyList.replaceChildren(...items.map((text) => {
+    const item = document.createElement('li');
+    item.textContent = text;
+    return item;
+  }));
+  showMarks();
+}
+function pick(x, y) {
+  order.pixel = [Math.max(0, Math.min(order.width - 1, x)), Math.max(0, Math.min(order.height - 1, y))];
+  showHistory();
+}
+// In the drawing order a press on the view picks the pixel under it, and
+// the program sees none of the pointer's events.
+for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel']) {
+  surface.box.addEventListener(type, (event) => {
+    if (life.state !== 'order')
+      return;
+    event.stopPropagation();
+    if (type !== 'pointerdown')
+      return;
+    event.preventDefault();
+    const box = surface.canvas.getBoundingClientRect();
+    pick(Math.floor((event.clientX - box.left) * order.width / box.width),
+         Math.floor((event.clientY - box.top) * order.height / box.height));
+  }, true);
+}
+// The arrow keys move the picked pixel while the history has the focus,
+// ten pixels at a time with Shift.
+historyBox.addEventListener('keydown', (event) => {
+  const moves = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+  const move = moves[event.key];
+  if (!move || life.state !== 'order')
+    return;
+  event.preventDefault();
+  const [x, y] = order.pixel ?? [order.width >> 1, order.height >> 1];
+  const by = event.shiftKey ? 10 : 1;
+  pick(order.pixel ? x + move[0] * by : x, order.pixel ? y + move[1] * by : y);
 });
 
 // The view as it is shown, the drawing order's step too, as a PNG at the
@@ -615,7 +806,7 @@ if (surface.fullscreenOffered) {
   });
   // In full screen Esc is the browser's way back to the page, not the quit
   // key: it stops here, before the viewer has it.
-  surface.box.addEventListener('keydown', (event) => {
+  surface.stage.addEventListener('keydown', (event) => {
     if (event.key === 'Escape' && surface.fullscreen) {
       event.stopPropagation();
       event.preventDefault();

@@ -26,7 +26,8 @@
  * @param {() => void} options.noWebGL the browser made no WebGL context for the window
  * @param {(error: Error) => void} options.failed the program could not be had, compiled or started
  * @returns {{key: (character: string) => void, middleClick: () => void, end: () => void,
- *     drawingOrder: () => ?Array<Step>, showStep: (count: number) => void, live: () => void,
+ *     drawingOrder: (list?: string) => ?Order, history: (x: number, y: number) => ?History,
+ *     showStep: (count: number) => void, live: () => void,
  *     picture: () => Promise<?Blob>}}
  *     what the page's buttons call: a key's character as the keyboard
  *     callback gets it, and a middle click; `end`, after which nothing of the
@@ -35,12 +36,19 @@
  *     back; and a PNG of what the window shows. A call before the window is
  *     open does nothing (null).
  *
- * A Step is one drawing of the frame: {pass, passes} (1-based), `culls` the faces
- * its pass culls ('front', 'back', 'front and back' or null), `frontWinding` the
- * winding on the screen of front faces ('counter-clockwise' or 'clockwise'),
- * `image` the number of the face image it carries (0 for none), `side` its side of
- * the cube ('front', 'back', 'left', 'right', 'top', 'bottom'), `near` whether its
- * outside faces the viewer, and `culled` whether culling dropped it.
+ * The drawing order (`list`: 'program', the frame as drawn; 'onePass', its first pass's drawings once,
+ * blended, nothing culled; 'noDepth', the frame without the depth test) is {steps, width, height,
+ * differs, differing}: the window's size; for a contrast, one byte a pixel from the top row, 1 where its
+ * frame comes out otherwise than the program's, and how many do. A Step is one drawing: {pass, passes}
+ * (1-based); `culls` what its pass culls ('front-facing', 'back-facing', 'every' or null);
+ * `frontWinding` the winding on the screen of front-facing drawings ('counter-clockwise' or
+ * 'clockwise'); `image` the number of the face image it carries (0 for none); `near` whether its
+ * outside faces the viewer; `frontFacing`, and `culled` whether its pass culls it; `blend`, `depth`
+ * its modes; `outline` its corners in window pixels from the top left; and from the GL: the pixels it
+ * `covered`, those culling `kept`, those that `passed` the depth test, those it `changed`, and
+ * `nearer` the drawings before it ({step, image, near}) whose depth turned some of its pixels away.
+ * A pixel's history is {cleared, steps, frame}: the clear colour, each drawing's {covered, kept,
+ * passed, nearer (0-based steps), source, after} there, and the whole frame's colour there (RGBA).
  */
 export function startRun(options) {
   let ended = false;
@@ -107,27 +115,35 @@ export function startRun(options) {
     key: (character) => toolkit()?.pressKey(character),
     middleClick: () => toolkit()?.middleClick(),
     end,
-    drawingOrder() {
-      const order = toolkit()?.order();
+    drawingOrder(list = 'program') {
+      const order = toolkit()?.order(list);
       if (!order)
         return null;
       const textures = Array.from({ length: module._orvalis_face_count() },
                                   (_, i) => module._orvalis_face_texture(i + 1));
-      // The program's names for the sides of its cube, by the axis each is
-      // square to and its sign: z = +1 is the front.
-      const sides = [['left', 'right'], ['bottom', 'top'], ['back', 'front']];
-      const culls = new Map([[0x0404, 'front'], [0x0405, 'back'], [0x0408, 'front and back']]);
-      return order.steps.map((step) => ({
+      const culls = new Map([[0x0404, 'front-facing'], [0x0405, 'back-facing'], [0x0408, 'every']]);
+      const image = (step) => (step.texture ? textures.indexOf(step.texture) + 1 : 0);
+      const steps = order.steps.map((step) => ({
         pass: step.pass + 1,
         passes: order.passes,
         culls: culls.get(step.culling) || null,
         frontWinding: step.counterClockwiseFront ? 'counter-clockwise' : 'clockwise',
-        image: step.texture ? textures.indexOf(step.texture) + 1 : 0,
-        side: step.axis < 0 ? null : sides[step.axis][step.sign > 0 ? 1 : 0],
+        image: image(step),
         near: step.near,
+        frontFacing: step.frontFacing,
         culled: step.culled,
+        blend: step.blend,
+        depth: step.depth,
+        outline: step.outline,
+        covered: step.covered,
+        kept: step.kept,
+        passed: step.passed,
+        changed: step.changed,
+        nearer: step.nearer.map((i) => ({ step: i + 1, image: image(order.steps[i]), near: order.steps[i].near })),
       }));
+      return { steps, width: order.width, height: order.height, differs: order.differs, differing: order.differing };
     },
+    history: (x, y) => toolkit()?.history(x, y) ?? null,
     showStep: (count) => toolkit()?.showStep(count),
     live: () => toolkit()?.live(),
     picture: () => new Promise((resolve) => {
