@@ -704,11 +704,14 @@ document.addEventListener('keydown', (event) => {
 // in the order drawn, with what it brought and what the GL did, and last
 // the colour the whole frame left there.
 const rgb = (c) => `${c[0]}, ${c[1]}, ${c[2]}`;
+// The sums as a learner can check them: the alpha to three places, which
+// is closer than the GL's own rounding to a byte.
 function blendWords(source, over) {
-  const a = source[3] / 255;
-  const sums = [0, 1, 2].map((k) => `${source[k]} × ${a.toFixed(2)} + ${over[k]} × ${(1 - a).toFixed(2)} = ` +
+  const a = Math.round(source[3] / 255 * 1000) / 1000;
+  const sums = [0, 1, 2].map((k) => `${source[k]} × ${a.toFixed(3)} + ${over[k]} × ${(1 - a).toFixed(3)} = ` +
     Math.round(source[k] * a + over[k] * (1 - a)));
-  return `source ${rgb(source)} with alpha ${a.toFixed(2)}, over ${rgb(over)}: ${sums.join('; ')}`;
+  return `source ${rgb(source)} with alpha ${a.toFixed(3)} (${source[3]} of 255), over ${rgb(over)}: ` +
+    sums.join('; ');
 }
 function showHistory() {
   const [x, y] = order.pixel;

@@ -199,9 +199,9 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       await shows(cx, cy, e.front, e.tolerance);
       await engine.key('t');
       await shows(cx, cy, e.twoPasses, e.tolerance);
-      await button('Front faces');
+      await button('Clockwise is front-facing');
       await shows(cx, cy, e.clockwise, e.tolerance);
-      await button('Front faces');
+      await button('Clockwise is front-facing');
       await shows(cx, cy, e.twoPasses, e.tolerance);
       // 450 pixels right is 90 degrees about y: the left face comes to the front.
       const steps = [['move', ...at(100, cy)], ['down']];

@@ -48,8 +48,8 @@ for (const [name, device] of screens) {
         assert.ok(inside(box), `${label} at ${JSON.stringify(box)} in ${fit.width} x ${fit.height}`);
       // The ten commands, the modes as the program starts, and, where the
       // browser offers it, Full screen.
-      assert.deepEqual(fit.buttons.map(([label]) => label).slice(0, 10), ['Transparency on t', 'Perspective p',
-        'Front faces: counter-clockwise f', 'Zoom in z', 'Zoom out x', 'Spin off space',
+      assert.deepEqual(fit.buttons.map(([label]) => label).slice(0, 10), ['Transparency on t', 'Orthographic off p',
+        'Clockwise is front-facing off f', 'Zoom in z', 'Zoom out x', 'Spin off space',
         'Reset the turn middle button', 'Quit q', 'Drawing order', 'Save picture']);
       // Larger than the program's window wherever the screen has room for it.
       if (Math.min(fit.width, fit.height) >= 1000)

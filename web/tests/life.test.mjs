@@ -89,7 +89,7 @@ for (const path of [
 test('Leave shows the live view, not the step it left', () =>
   run(async (v, e) => {
     await click(v, 'Drawing order');
-    await click(v, 'Play');
+    await click(v, 'Pause');
     await click(v, 'Next');
     // Step 2: the first far face alone, not the whole frame.
     await v.shows(cx, cy, e.backAlone, e.tolerance);

@@ -210,8 +210,8 @@ test('on a slow link the viewer says what is loading and how far until its first
         live: 11 });
       // The mode buttons are as the program starts from the first, and do
       // not change as its first frame shows.
-      assert.deepEqual(modes, ['Transparency on t true', 'Perspective p false',
-        'Front faces: counter-clockwise f false', 'Spin off space false']);
+      assert.deepEqual(modes, ['Transparency on t true', 'Orthographic off p false',
+        'Clockwise is front-facing off f false', 'Spin off space false']);
       assert.ok(before.filter((s) => s.modes.length).every((s) => JSON.stringify(s.modes) === JSON.stringify(modes)),
         JSON.stringify(before.map((s) => s.modes)));
       await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1,

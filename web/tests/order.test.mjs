@@ -12,11 +12,12 @@ const cx = 320, cy = 320;
 // Wide: the drawing order's controls and words beside the viewer, which keeps its size.
 const laptop = { viewport: { width: 1280, height: 800 } };
 
-const culledFront = 'Pass 1 of 2, which culls the front faces (counter-clockwise on the screen)';
-const culledBack = 'Pass 2 of 2, which culls the back faces (clockwise on the screen)';
-const culledFrontCw = 'Pass 1 of 2, which culls the front faces (clockwise on the screen)';
-const culledBackCw = 'Pass 2 of 2, which culls the back faces (counter-clockwise on the screen)';
+const culledFront = 'Pass 1 of 2, which culls the front-facing drawings (counter-clockwise on the screen)';
+const culledBack = 'Pass 2 of 2, which culls the back-facing drawings (clockwise on the screen)';
+const culledFrontCw = 'Pass 1 of 2, which culls the front-facing drawings (clockwise on the screen)';
+const culledBackCw = 'Pass 2 of 2, which culls the back-facing drawings (counter-clockwise on the screen)';
 const onePass = 'The one pass, which culls nothing';
+const blended = 'drawn and blended over what was there: ';
 
 // The step the replay shows, from its words; then Back or Next until it is `at`.
 async function stepAt(v) {
@@ -30,7 +31,7 @@ async function enterOrder(v) {
   await v.page.getByRole('button', { name: 'Drawing order' }).click();
   await v.page.locator('#order-step').getByText(/^Step \d+ of/).waitFor();
   // It starts playing: stop it, to step by hand.
-  await v.page.getByRole('button', { name: 'Play', pressed: true }).click();
+  await v.page.getByRole('button', { name: 'Pause', exact: true }).click();
 }
 
 // Two pictures of the viewer alike but for the focus ring at its edges.
@@ -47,30 +48,31 @@ function same(a, b) {
 }
 
 // Each case: the keys that set the modes, the number of steps, and for some
-// steps the words and the colour at the centre, where the back face lies
-// behind the front one.
+// steps how their words begin and the colour at the centre, where the back
+// face lies behind the front one.
 const cases = [
   ['transparency on: the far faces first, then the near one blended over them', '', 12, (e) => [
-    [1, `Step 1 of 12. ${culledFront}: image 1, the front side, near the viewer, culled: it adds no pixels.`,
+    [1, `Step 1 of 12. ${culledFront}: image 1 (a near side), front-facing, so culled: it adds none of its `,
       e.black],
-    [2, `Step 2 of 12. ${culledFront}: image 2, the back side, far from the viewer, drawn.`, e.backAlone],
-    [3, `Step 3 of 12. ${culledFront}: image 3, the left side, far from the viewer, drawn.`, e.backAlone],
-    [6, `Step 6 of 12. ${culledFront}: image 6, the bottom side, far from the viewer, drawn.`, e.backAlone],
-    [7, `Step 7 of 12. ${culledBack}: image 1, the front side, near the viewer, drawn.`, e.twoPasses],
-    [8, `Step 8 of 12. ${culledBack}: image 2, the back side, far from the viewer, culled: it adds no pixels.`,
+    [2, `Step 2 of 12. ${culledFront}: image 2 (a far side), ${blended}`, e.backAlone],
+    [3, `Step 3 of 12. ${culledFront}: image 3 (a far side), ${blended}`, e.backAlone],
+    [6, `Step 6 of 12. ${culledFront}: image 6 (a far side), ${blended}`, e.backAlone],
+    [7, `Step 7 of 12. ${culledBack}: image 1 (a near side), ${blended}`, e.twoPasses],
+    [8, `Step 8 of 12. ${culledBack}: image 2 (a far side), back-facing, so culled: it adds none of its `,
       e.twoPasses],
   ]],
   ["after 'f': the near face first, and the far ones then fail the depth test", 'f', 12, (e) => [
-    [1, `Step 1 of 12. ${culledFrontCw}: image 1, the front side, near the viewer, drawn.`, e.clockwise],
-    [2, `Step 2 of 12. ${culledFrontCw}: image 2, the back side, far from the viewer, culled: it adds no pixels.`,
+    [1, `Step 1 of 12. ${culledFrontCw}: image 1 (a near side), ${blended}`, e.clockwise],
+    [2, `Step 2 of 12. ${culledFrontCw}: image 2 (a far side), front-facing, so culled: it adds none of its `,
       e.clockwise],
-    [7, `Step 7 of 12. ${culledBackCw}: image 1, the front side, near the viewer, culled: it adds no pixels.`,
+    [7, `Step 7 of 12. ${culledBackCw}: image 1 (a near side), back-facing, so culled: it adds none of its `,
       e.clockwise],
-    [8, `Step 8 of 12. ${culledBackCw}: image 2, the back side, far from the viewer, drawn.`, e.clockwise],
+    [8, `Step 8 of 12. ${culledBackCw}: image 2 (a far side), drawn, but the depth test rejected all `,
+      e.clockwise],
   ]],
   ["after 't': one opaque pass", 't', 6, (e) => [
-    [1, `Step 1 of 6. ${onePass}: image 1, the front side, near the viewer, drawn.`, e.front],
-    [2, `Step 2 of 6. ${onePass}: image 2, the back side, far from the viewer, drawn.`, e.front],
+    [1, `Step 1 of 6. ${onePass}: image 1 (a near side), drawn opaque, covering what was there: `, e.front],
+    [2, `Step 2 of 6. ${onePass}: image 2 (a far side), drawn, but the depth test rejected all `, e.front],
   ]],
 ];
 
@@ -83,7 +85,8 @@ for (const [name, keys, steps, expected] of cases) {
       await enterOrder(v);
       for (const [at, words, colour] of expected(e)) {
         await goTo(v, at);
-        assert.equal(await v.page.locator('#order-step').textContent(), words);
+        const said = await v.page.locator('#order-step').textContent();
+        assert.ok(said.startsWith(words), `step ${at} says: ${said}`);
         await v.shows(cx, cy, colour, e.tolerance);
       }
       await goTo(v, 1);
@@ -99,7 +102,7 @@ test('played, a step about every second to the last; the spin waits meanwhile; L
   withTestFaces(shared, { device: laptop }, async (v, e) => {
     await v.page.getByRole('button', { name: 'Drawing order' }).click();
     await v.page.locator('#order-step').getByText('Step 12 of 12.', { exact: false }).waitFor({ timeout: limit(20000) });
-    assert.ok(await v.page.getByRole('button', { name: 'Play', pressed: false }).isVisible());
+    assert.ok(await v.page.getByRole('button', { name: 'Play', exact: true }).isVisible());
     await v.shows(cx, cy, e.twoPasses, e.tolerance);
 
     // Turned a little and spinning, the live view changes; in the replay it
@@ -141,21 +144,23 @@ test('the mode buttons show what the program is in, after keys on the viewer and
   withTestFaces(shared, {}, async (v) => {
     const modes = () => v.page.evaluate(() => [...document.querySelectorAll('#commands button[aria-pressed]')]
       .filter((b) => b.dataset.mode).map((b) => [b.textContent, b.getAttribute('aria-pressed')]));
-    const start = [['Transparency on t', 'true'], ['Perspective p', 'false'],
-      ['Front faces: counter-clockwise f', 'false'], ['Spin off space', 'false']];
+    const start = [['Transparency on t', 'true'], ['Orthographic off p', 'false'],
+      ['Clockwise is front-facing off f', 'false'], ['Spin off space', 'false']];
     assert.deepEqual(await modes(), start);
     // One key at a time, each changing its own button alone.
-    const switched = [['Transparency off t', 'false'], ['Orthographic p', 'true'],
-      ['Front faces: clockwise f', 'true'], ['Spin on space', 'true']];
+    const switched = [['Transparency off t', 'false'], ['Orthographic on p', 'true'],
+      ['Clockwise is front-facing on f', 'true'], ['Spin on space', 'true']];
     for (const [i, key] of ['t', 'p', 'f', 'Space'].entries()) {
       await v.page.keyboard.press(key);
       assert.deepEqual(await modes(), [...switched.slice(0, i + 1), ...start.slice(i + 1)], `after ${key}`);
     }
-    // As toggle buttons, by their words.
-    for (const name of ['Transparency off t', 'Orthographic p', 'Front faces: clockwise f', 'Spin on space'])
+    // As toggle buttons whose names stay: the state is theirs to say, and the
+    // word beside the name is not part of it.
+    for (const name of ['Transparency t', 'Orthographic p', 'Clockwise is front-facing f', 'Spin space'])
       await v.page.getByRole('button', { name, exact: true }).click();
     assert.deepEqual(await modes(), start);
-    assert.equal(await v.page.getByRole('button', { name: 'Transparency on t', pressed: true }).count(), 1);
+    assert.equal(await v.page.getByRole('button', { name: 'Transparency t', pressed: true }).count(), 1);
+    assert.equal(await v.page.getByRole('button', { name: 'Spin space', pressed: false }).count(), 1);
   }));
 
 test('Save picture keeps the view as orvalis-demo.png at the drawing buffer\'s size, the replay\'s step too', () =>
@@ -228,6 +233,7 @@ function changedBox(before, after) {
 // The cube's sides, as the program names them, by the axis each is square to
 // and its sign there; the corners (in any order) at +-1 on the other two.
 const sides = { front: [2, 1], back: [2, -1], left: [0, -1], right: [0, 1], top: [1, 1], bottom: [1, -1] };
+const sideOfImage = ['front', 'back', 'left', 'right', 'top', 'bottom'];
 function cornersOf(side) {
   const [axis, sign] = sides[side];
   const [a, b] = [0, 1, 2].filter((k) => k !== axis);
@@ -264,9 +270,10 @@ for (const [name, keys, view] of placements) {
         // Before the first step, the cleared frame: black.
         before ??= { ...now, data: Buffer.alloc(now.data.length) };
         const words = await v.page.locator('#order-step').textContent();
-        const side = words.match(/the (\w+) side/)[1];
+        // Image k is on the k-th side of the program's table.
+        const side = sideOfImage[Number(words.match(/: image (\d) \(/)[1]) - 1];
         const box = changedBox(before, now);
-        if (/culled/.test(words)) {
+        if (/culled|rejected all/.test(words)) {
           assert.equal(box, null, `${name}, step ${step} (${side}, culled) changed the picture`);
         } else {
           const corners = cornersOf(side).map((p) => projected(p, view));

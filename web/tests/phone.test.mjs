@@ -84,16 +84,16 @@ test('a pinch whose second finger lands after the first has moved turns nothing,
 // Taps every command button and checks what each did, as its key or the
 // middle button would.
 async function everyButton(v, e) {
-  await tap(v, /^Transparency o(n|ff) t$/);
+  await tap(v, 'Transparency t');
   await v.shows(cx, cy, e.front, e.tolerance);
-  await tap(v, /^Transparency o(n|ff) t$/);
-  await tap(v, /^Front faces: .*clockwise f$/);
+  await tap(v, 'Transparency t');
+  await tap(v, 'Clockwise is front-facing f');
   await v.shows(cx, cy, e.clockwise, e.tolerance);
-  await tap(v, /^Front faces: .*clockwise f$/);
-  await tap(v, /^(Perspective|Orthographic) p$/);
+  await tap(v, 'Clockwise is front-facing f');
+  await tap(v, 'Orthographic p');
   await v.shows(cx + 200, cy, e.black, 0);
   await v.shows(cx + 150, cy, e.twoPasses, e.tolerance);
-  await tap(v, /^(Perspective|Orthographic) p$/);
+  await tap(v, 'Orthographic p');
   for (let i = 0; i < 3; ++i)
     await tap(v, 'Zoom in z');
   await v.shows(cx + 245, cy, e.frontOverRight, e.tolerance);

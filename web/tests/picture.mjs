@@ -43,15 +43,16 @@ if (phone) {
 await viewer.page.waitForTimeout(500);
 if (order) {
   await viewer.page.getByRole('button', { name: 'Drawing order' }).click();
-  await viewer.page.getByRole('button', { name: 'Play', pressed: true }).click();
+  await viewer.page.getByRole('button', { name: 'Pause', exact: true }).click();
   const captions = [];
   for (let at = 1; ; ++at) {
     const next = viewer.page.getByRole('button', { name: 'Next', exact: true });
     const words = await viewer.page.locator('#order-step').textContent();
-    const [, pass, image, side, near, culled] =
-      words.match(/Step \d+ of \d+\. (?:Pass (\d+)|The one pass).*: image (\d+), the (\w+) side, (near|far).*, (culled|drawn)/);
+    const [, pass, image, near, did] =
+      words.match(/Step \d+ of \d+\. (?:Pass (\d+)|The one pass)[^:]*: image (\d+) \(a (near|far) side\), (.*)/);
+    const what = /culled/.test(did) ? 'culled' : /rejected all/.test(did) ? 'behind' : 'drawn';
     // Two lines, as ImageMagick reads a label: \\n breaks it.
-    captions.push(`${at}. pass ${pass || 1}: ${side}\\n${near}, ${culled}`);
+    captions.push(`${at}. pass ${pass || 1}: image ${image}\\n${near}, ${what}`);
     await viewer.page.locator('#viewer').screenshot({ path: `${out}/step-${at}.png`, scale: 'css' });
     if (await next.isDisabled())
       break;

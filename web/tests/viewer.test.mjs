@@ -86,7 +86,7 @@ const cases = [
       await v.shows(cx, cy, e.front, e.tolerance);
       await v.page.keyboard.press('t');
       // Tab leaves the viewer for the buttons, in reading order; its ring goes.
-      const labels = ['Transparency on t', 'Perspective p', 'Front faces: counter-clockwise f', 'Zoom in z',
+      const labels = ['Transparency on t', 'Orthographic off p', 'Clockwise is front-facing off f', 'Zoom in z',
         'Zoom out x', 'Spin off space', 'Reset the turn middle button', 'Quit q', 'Drawing order', 'Save picture'];
       for (const label of labels) {
         await v.page.keyboard.press('Tab');
