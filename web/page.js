@@ -461,6 +461,8 @@ function start() {
     },
     firstFrame() {
       loading.done();
+      // Nothing is left to watch: a quit soon after leaves no timer behind.
+      clearInterval(stallWatch);
       life.go('running');
     },
     modes: showModes,

@@ -3,7 +3,8 @@
 // Safari's engine (WebKitGTK's MiniBrowser through its WebDriver), both in a
 // real window on the virtual display the test command starts. The help
 // lines, the default view by colour, the focus ring, a key, a button, a drag
-// and its span, quit, and no uncaught error. The site is served with the test faces in the
+// and its span, the drawing order (a step, a pixel's history, a contrast),
+// quit, and no uncaught error. The site is served with the test faces in the
 // demo's place, so the first run already shows them.
 import { decodePng, fixtures, limit, serve } from './harness.mjs';
 
@@ -147,7 +148,7 @@ async function webkit() {
 }
 
 for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
-  test(`${name}: help lines, the default view, a key, a button, a drag, quit, no uncaught error`, async () => {
+  test(`${name}: help lines, the default view, a key, a button, a drag, the drawing order, quit, no uncaught error`, async () => {
     const e = files.expect;
     const engine = await open();
     try {
@@ -163,7 +164,8 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       assert.ok(requests.includes('/orvalis-demo.wasm'), JSON.stringify(requests));
 
       // The viewer's place on the page, and its picture from a screenshot.
-      const box = await engine.evaluate(() => document.getElementById('viewer').getBoundingClientRect().toJSON());
+      const place = () => engine.evaluate(() => document.getElementById('viewer').getBoundingClientRect().toJSON());
+      let box = await place();
       const at = (x, y) => [box.x + x * box.width / 640, box.y + y * box.height / 640];
       const pixel = async (x, y) => {
         const shot = decodePng(await engine.screenshot());
@@ -210,6 +212,44 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       await engine.pointer([...steps, ['up']]);
       await shows(cx, cy, e.leftOverRight, e.tolerance);
       await button('Reset the turn');
+      await shows(cx, cy, e.twoPasses, e.tolerance);
+
+      // The drawing order's main path: one step's words, one pixel's
+      // history, one contrast, and back to the live view.
+      const click = async (id) => {
+        const rect = await engine.evaluate(`() => document.getElementById(${JSON.stringify(id)})
+          .getBoundingClientRect().toJSON()`);
+        await engine.pointer([['move', rect.x + rect.width / 2, rect.y + rect.height / 2], ['down'], ['up']]);
+      };
+      const text = (id) => engine.evaluate(`() => document.getElementById(${JSON.stringify(id)}).textContent`);
+      await click('order-start');
+      await click('order-play');
+      // The drawing order's panel takes room from the viewer, under it here.
+      box = await place();
+      for (let i = 0; i < 3 && !/^Step 2 of 12\./.test(await text('order-step')); ++i)
+        await click(/^Step 1 of/.test(await text('order-step')) ? 'order-next' : 'order-back');
+      assert.match(await text('order-step'), /^Step 2 of 12\. Pass 1 of 2, which culls the front-facing drawings \(counter-clockwise on the screen\): image 2 \(a far side\), drawn and blended over what was there: \d+ pixels\.$/);
+      await shows(cx, cy, e.backAlone, e.tolerance);
+      await engine.pointer([['move', ...at(cx + 0.5, cy + 0.5)], ['down'], ['up']]);
+      assert.match(await text('history-head'), /^Pixel 320, 320 of the 640 × 640 window/);
+      const history = await engine.evaluate(() => [...document.querySelectorAll('#history-list li')]
+        .map((item) => item.textContent));
+      assert.equal(history[0], 'Cleared to 0, 0, 0.');
+      assert.match(history.at(-1), /^Read back from the frame: \d+, \d+, \d+\.$/);
+      const frame = history.at(-1).match(/(\d+), (\d+), (\d+)/).slice(1).map(Number);
+      assert.ok(frame.every((c, k) => Math.abs(c - e.twoPasses[k]) <= e.tolerance), `${name}: ${history.join(' / ')}`);
+      await engine.evaluate(() => {
+        const choice = document.getElementById('what-if');
+        choice.value = 'onePass';
+        choice.dispatchEvent(new Event('change'));
+      });
+      for (let i = 0; i < 5; ++i)
+        await click('order-next');
+      assert.match(await text('order-step'), /^Step 6 of 6\. The one pass, which culls nothing: .* pixels of the window come out otherwise than in the program's frame; they are marked\.$/);
+      // Between the marks' lines, which hatch every sixth diagonal.
+      await shows(cx, cy - 1, e.clockwise, e.tolerance);
+      await click('order-leave');
+      box = await place();
       await shows(cx, cy, e.twoPasses, e.tolerance);
       await engine.pointer([['move', ...at(5, 5)], ['down'], ['up']]);
       await engine.key('q');

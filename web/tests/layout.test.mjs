@@ -109,22 +109,28 @@ test('at a pixel ratio of 2 a cube edge goes from black to the face within one d
       assert.ok(blur <= 1, `the edge is ${blur} device pixels wide: ${[3, 2, 1, 0].map((d) => at(black - d)).join(' | ')}`);
     }));
 
-test('full screen: the viewer the largest square the screen holds, sharp, centred, taking the keys; Esc ' +
+test('full screen: the viewer larger, sharp, centred in its space beside the commands, taking the keys; Esc ' +
   'returns to the page without quitting', () =>
   withTestFaces(shared, { device: { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 2 } }, async (v, e) => {
     const full = v.page.getByRole('button', { name: 'Full screen' });
     assert.equal(await full.getAttribute('aria-pressed'), 'false');
+    const windowed = (await v.page.locator('#viewer').boundingBox()).width;
     await full.click();
-    await v.page.waitForFunction(() => document.fullscreenElement?.id === 'viewer-box' &&
+    await v.page.waitForFunction(() => document.fullscreenElement?.id === 'stage' &&
       document.getElementById('full').getAttribute('aria-pressed') === 'true');
     const shown = () => v.page.evaluate(() => {
       const canvas = document.getElementById('viewer');
       return { box: canvas.getBoundingClientRect().toJSON(), buffer: canvas.width, width: innerWidth,
-        height: innerHeight, focused: document.activeElement.id };
+        height: innerHeight, focused: document.activeElement.id,
+        space: document.getElementById('view').getBoundingClientRect().toJSON(),
+        commands: document.getElementById('commands').getBoundingClientRect().toJSON() };
     });
     let s = await shown();
-    const side = Math.min(s.width, s.height);
-    assert.deepEqual([s.box.width, s.box.height, s.box.x, s.box.y], [side, side, (s.width - side) / 2, (s.height - side) / 2]);
+    const side = s.box.width;
+    assert.equal(s.box.height, side);
+    assert.ok(side > windowed && side >= s.height - 32, `${side} px in full screen, ${windowed} px before`);
+    assert.ok(Math.abs(s.box.x + side / 2 - (s.space.x + s.space.width / 2)) <= 1 && s.box.y >= 0 &&
+      s.box.y + side <= s.height && s.commands.x >= s.box.x + side && s.commands.right <= s.width, JSON.stringify(s));
     await v.page.waitForFunction((b) => document.getElementById('viewer').width === b, Math.min(2048, side * 2));
     assert.equal(s.focused, 'viewer');
     await v.shows(320, 320, e.twoPasses, e.tolerance);

@@ -367,7 +367,8 @@ test("'What if…' replays one blended pass without culling, and the frame witho
     await v.page.getByRole('button', { name: 'Next', exact: true }).click();
     assert.match(await words(v), /^Step 2 of 6\. .*image 2 \(a far side\), drawn, but the depth test rejected all .*image 1 \(a near side\), step 1,/);
     await toEnd();
-    await v.shows(cx, cy, e.clockwise, e.tolerance);
+    // Between the marks' lines, which hatch every sixth diagonal.
+    await v.shows(cx, cy - 1, e.clockwise, e.tolerance);
     const differing = Number((await words(v)).match(/ (\d+) pixels of the window come out otherwise/)[1]);
     assert.ok(differing > 100000, await words(v));
     assert.ok(await v.page.locator('#differs').isVisible());
@@ -393,7 +394,7 @@ test("'What if…' replays one blended pass without culling, and the frame witho
     await v.page.selectOption('#what-if', 'noDepth');
     await toEnd();
     const farOverNear = e.clockwise.map((c, k) => e.backAlone[k] + c * (1 - opacity));
-    await v.shows(cx, cy, farOverNear, e.tolerance + 1);
+    await v.shows(cx, cy - 1, farOverNear, e.tolerance + 1);
     assert.doesNotMatch(await words(v), / 0 pixels of the window/);
     // Leaving returns the live view, in the program's modes as they were.
     await v.page.getByRole('button', { name: 'Leave' }).click();

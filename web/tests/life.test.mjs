@@ -100,7 +100,7 @@ test('Leave shows the live view, not the step it left', () =>
 test('quitting in full screen leaves it: the exit status and "Start it again" are on the page', () =>
   run(async (v) => {
     await click(v, 'Full screen');
-    await v.page.waitForFunction(() => document.fullscreenElement?.id === 'viewer-box');
+    await v.page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
     await v.page.keyboard.press('q');
     await isIn(v, 'ended');
     await v.page.waitForFunction(() => document.fullscreenElement === null);

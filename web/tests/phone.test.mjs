@@ -108,9 +108,9 @@ async function everyButton(v, e) {
 
   await drag(v, [cx, cy], [cx + 50, cy + 20]);
   const before = await v.picture();
-  await tap(v, /^Spin o(n|ff) space$/);
+  await tap(v, 'Spin space');
   await v.changesFrom(before);
-  await tap(v, /^Spin o(n|ff) space$/);
+  await tap(v, 'Spin space');
 
   await tap(v, 'Quit q');
   await v.page.getByText('The program ended with exit status 1.').waitFor();
