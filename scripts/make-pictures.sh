@@ -10,6 +10,8 @@
 #                    tests' headless Chromium
 #   demo/web-phone.png the page on a phone, turned by a finger
 #   demo/web-full.png  the page's viewer in full screen on the laptop
+#   demo/web-history.png the drawing order with one pixel's history beside it
+#   demo/web-contrast.png the contrast of one blended pass without culling
 #   demo/order-strip.png the page's drawing order of the same turn, each
 #                    face as it is drawn, captioned
 # Installs what it needs (the virtual display, xdotool, ImageMagick for the
@@ -61,6 +63,8 @@ export ORVALIS_FACTS="$(facts_json "$web_build")"
 node web/tests/picture.mjs "$out/web-page.png"
 node web/tests/picture.mjs "$out/web-phone.png" phone
 node web/tests/picture.mjs "$out/web-full.png" full
+node web/tests/picture.mjs "$out/web-history.png" history
+node web/tests/picture.mjs "$out/web-contrast.png" contrast
 mkdir "$work/order"
 node web/tests/picture.mjs "$work/order" order
 tiles=()
@@ -71,5 +75,6 @@ while IFS= read -r caption; do
 done <"$work/order/captions.txt"
 montage -font DejaVu-Sans -background white -fill black -pointsize 13 -geometry 150x150+8+4 -tile 6x \
   "${tiles[@]}" -strip "$out/order-strip.png"
-echo "Wrote $out/turned.png, $out/strip.png, $out/web-page.png, $out/web-phone.png, $out/web-full.png and" \
+echo "Wrote $out/turned.png, $out/strip.png, $out/web-page.png, $out/web-phone.png, $out/web-full.png," \
+  "$out/web-history.png, $out/web-contrast.png and" \
   "$out/order-strip.png"

@@ -585,7 +585,8 @@ function showMarks() {
     byId(id).classList.toggle('culled', step.kept === 0);
   }
   const cursor = byId('cursor');
-  cursor.hidden = !order.pixel;
+  // An SVG element has no hidden property: the attribute it is.
+  cursor.toggleAttribute('hidden', !order.pixel);
   if (order.pixel) {
     const [x, y] = order.pixel;
     for (const id of ['cursor-under', 'cursor-box'])
@@ -652,7 +653,7 @@ function enterOrder() {
     return;
   life.go('order');
   byId('order').hidden = false;
-  marks.hidden = false;
+  marks.removeAttribute('hidden');
   orderStart.setAttribute('aria-pressed', 'true');
   play(true);
 }
@@ -662,7 +663,8 @@ function closeOrder() {
   play(false);
   order.steps = null;
   byId('order').hidden = true;
-  marks.hidden = differs.hidden = true;
+  marks.setAttribute('hidden', '');
+  differs.hidden = true;
   byId('order-step').textContent = '';
   orderStart.setAttribute('aria-pressed', 'false');
   run.live();

@@ -226,7 +226,7 @@ test('each step outlines its face, corner by corner, dashed where it was culled'
       const line = document.getElementById('outline');
       return { points: line.getAttribute('points').split(' ').map((p) => p.split(',').map(Number)),
                dashed: getComputedStyle(line).strokeDasharray !== 'none',
-               shown: !document.getElementById('marks').hidden };
+               shown: document.getElementById('outline').getBoundingClientRect().width > 0 };
     });
     const want = countFrame(frameOf({}), { x: 20, y: 30 });
     await eachStep(v, async (at) => {
@@ -321,7 +321,7 @@ test("one pixel's history, step by step, ends on the colour the frame holds ther
         `history ends on ${colour}`);
       const cursor = await v.page.evaluate(() => {
         const box = document.getElementById('cursor-box');
-        return { hidden: document.getElementById('cursor').hidden, x: Number(box.getAttribute('x')),
+        return { hidden: box.getBoundingClientRect().width === 0, x: Number(box.getAttribute('x')),
                  y: Number(box.getAttribute('y')) };
       });
       assert.ok(!cursor.hidden && Math.abs(cursor.x - (x - 3.5)) < 0.01 && Math.abs(cursor.y - (y - 3.5)) < 0.01,

@@ -5,6 +5,11 @@
 // a finger; else on a 1280 x 800 laptop, and with "full" in full screen
 // there, entered with the page's button.
 //
+// node web/tests/picture.mjs OUT.png history|contrast: the same turned cube
+// on the laptop, in its drawing order at the last step: one pixel's history
+// beside it, or the contrast of one blended pass without culling, its
+// pixels that come out otherwise marked.
+//
 // node web/tests/picture.mjs DIR order: the same turned cube on the laptop,
 // its drawing order step by step: DIR/step-N.png, the viewer at each step,
 // and DIR/captions.txt, a short caption for each, one a line.
@@ -17,6 +22,7 @@ const [out, kind] = process.argv.slice(2);
 const phone = kind === 'phone';
 const full = kind === 'full';
 const order = kind === 'order';
+const lesson = kind === 'history' || kind === 'contrast';
 const server = await serve();
 const browser = await launch();
 const viewer = await openPage(browser, server.origin,
@@ -59,6 +65,22 @@ if (order) {
     await next.click();
   }
   fs.writeFileSync(`${out}/captions.txt`, captions.join('\n') + '\n');
+} else if (lesson) {
+  await viewer.page.getByRole('button', { name: 'Drawing order' }).click();
+  await viewer.page.getByRole('button', { name: 'Pause', exact: true }).click();
+  if (kind === 'contrast')
+    await viewer.page.selectOption('#what-if', 'onePass');
+  const next = viewer.page.getByRole('button', { name: 'Next', exact: true });
+  while (await next.isEnabled())
+    await next.click();
+  if (kind === 'history') {
+    // A pixel where a far side shows through the near one.
+    const pixel = await viewer.at(300.5, 260.5);
+    await viewer.page.mouse.click(pixel.x, pixel.y);
+    await viewer.page.locator('#history-list li').first().waitFor();
+  }
+  await viewer.page.mouse.move(0, 0);
+  await viewer.page.screenshot({ path: out, scale: 'css' });
 } else {
   await viewer.page.screenshot({ path: out, scale: 'css' });
 }
