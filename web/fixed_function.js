@@ -92,16 +92,17 @@ mergeInto(LibraryManager.library, {
     // at once: that waits for the link alone, where at the first drawing it
     // would wait for the six uploads queued before it too. Once for each
     // context.
+    shader: function(gl, type, text) {
+      var shader = gl.createShader(type);
+      gl.shaderSource(shader, text);
+      gl.compileShader(shader);
+      return shader;
+    },
     prepare: function(gl) {
       if (orvalisGL.prepared === gl)
         return;
       orvalisGL.prepared = gl;
-      var compile = function(type, text) {
-        var shader = gl.createShader(type);
-        gl.shaderSource(shader, text);
-        gl.compileShader(shader);
-        return shader;
-      };
+      var compile = function(type, text) { return orvalisGL.shader(gl, type, text); };
       var program = gl.createProgram();
       gl.attachShader(program, compile(0x8B31 /* GL_VERTEX_SHADER */,
         'attribute vec3 position; attribute vec2 st; uniform mat4 matrix; varying vec2 v;' +
@@ -310,12 +311,7 @@ mergeInto(LibraryManager.library, {
       gl.framebufferTexture2D(0x8D40, 0x8CE0 /* GL_COLOR_ATTACHMENT0 */, 0x0DE1, o.colour, 0);
       gl.framebufferRenderbuffer(0x8D40, 0x821A /* GL_DEPTH_STENCIL_ATTACHMENT */, 0x8D41, o.depth);
       if (!orvalisGL.flat || orvalisGL.flat.gl !== gl) {
-        var compile = function(type, text) {
-          var shader = gl.createShader(type);
-          gl.shaderSource(shader, text);
-          gl.compileShader(shader);
-          return shader;
-        };
+        var compile = function(type, text) { return orvalisGL.shader(gl, type, text); };
         var program = gl.createProgram();
         gl.attachShader(program, compile(0x8B31, 'attribute vec3 position; uniform mat4 matrix;' +
           'void main() { gl_Position = matrix * vec4(position, 1.0); }'));

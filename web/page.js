@@ -192,11 +192,11 @@ const demoFaces = fetchDemoFaces();
 // owns its canvas. It makes the canvas's WebGL context with the attributes
 // the program's display mode asks for, keeps the drawing buffer at the
 // displayed size times the pixel ratio (up to 2048 a side, so the picture is
-// sharp at any size and density), takes the viewer's box into and out of
-// full screen (with the stage it stands on: the replay's words and
-// controls stay beside it there), holds a pointer's capture for the toolkit, and watches for the
-// browser taking the context and giving it back, waiting `waitSeconds` for
-// that. Each run gets a fresh canvas (`renew`): a canvas keeps its first
+// sharp at any size and density), takes the stage the viewer stands on into
+// and out of full screen (the commands and the replay's words and controls
+// stay beside it there), holds a pointer's capture for the toolkit, and
+// watches for the browser taking the context and giving it back, waiting
+// `waitSeconds` for that. Each run gets a fresh canvas (`renew`): a canvas keeps its first
 // context, and what a run attached to the old one goes with it.
 class Surface {
   constructor(box, canvas, { stage, attributes, displayMode, waitSeconds }) {
