@@ -32,6 +32,9 @@ async function enterOrder(v) {
   await v.page.locator('#order-step').getByText(/^Step \d+ of/).waitFor();
   // It starts playing: stop it, to step by hand.
   await v.page.getByRole('button', { name: 'Pause', exact: true }).click();
+  // These tests read the replayed picture itself: the marks over it (the
+  // step's outline) are the lesson tests'.
+  await v.page.addStyleTag({ content: '#marks, #differs { visibility: hidden !important; }' });
 }
 
 // Two pictures of the viewer alike but for the focus ring at its edges.
