@@ -200,16 +200,20 @@ mergeInto(LibraryManager.library, {
       var rebind = drawing.texture == 0 || drawing.texture != orvalisGL.bound;
       if (rebind)
         gl.bindTexture(0x0DE1, drawing.texture ? GL.textures[drawing.texture] : orvalisGL.white);
-      gl.bufferData(0x8892, drawing.vertices, 0x88E0 /* GL_STREAM_DRAW */);
+      orvalisGL.drawVertices(drawing);
+      if (rebind)
+        gl.bindTexture(0x0DE1, GL.textures[orvalisGL.bound]);
+    },
+    // A drawing's vertices, drawn as its primitive, in whatever program is in use.
+    drawVertices: function(drawing) {
+      GLctx.bufferData(0x8892, drawing.vertices, 0x88E0 /* GL_STREAM_DRAW */);
       var mode = drawing.mode;
       if (mode == 0x0007 /* GL_QUADS */)
         orvalisGL.quads(drawing.count >> 2);
       else
         // GL_QUAD_STRIP is a triangle strip over the same vertices, GL_POLYGON
         // (convex) a fan; the rest are WebGL's own.
-        gl.drawArrays(mode == 0x0008 ? 0x0005 : mode == 0x0009 ? 0x0006 : mode, 0, drawing.count);
-      if (rebind)
-        gl.bindTexture(0x0DE1, GL.textures[orvalisGL.bound]);
+        GLctx.drawArrays(mode == 0x0008 ? 0x0005 : mode == 0x0009 ? 0x0006 : mode, 0, drawing.count);
     },
 
     // The modes that decide what a drawing leaves, as they are now.
@@ -248,46 +252,42 @@ mergeInto(LibraryManager.library, {
       GLctx.frontFace(modes.frontFace);
     },
 
-    // The drawings a replay shows: the recorded frame's own, or one of the
-    // contrasts made from it, each drawing in modes of its own.
+    // The drawings a replay shows: the recorded frame's own ('program'), or
+    // one of the contrasts made from it, each drawing in modes of its own.
     shown: 'program',
-    lists: function(frame) {
+    listOf: function(frame, name) {
       var draws = frame.draws;
       var changed = function(list, change) {
         return list.map(function(drawing) {
-          var modes = {};
-          for (var key in drawing.modes)
-            modes[key] = drawing.modes[key];
-          change(modes);
-          var copy = {};
-          for (var k in drawing)
-            copy[k] = drawing[k];
-          copy.modes = modes;
+          var copy = Object.assign({}, drawing);
+          copy.modes = Object.assign({}, drawing.modes);
+          change(copy.modes);
           return copy;
         });
       };
-      var firstPass = draws.filter(function(drawing) {
-        var m = drawing.modes, f = draws[0].modes;
-        return m.cull == f.cull && (!m.cull || m.cullFace == f.cullFace);
-      });
-      return {
-        'program': draws,
+      if (name == 'onePass') {
         // The mistake the two culled passes exist to avoid: the faces once,
         // in the program's order, blended, nothing culled.
-        'onePass': changed(firstPass, function(m) { m.blend = true; m.cull = false; }),
-        'noDepth': changed(draws, function(m) { m.depth = false; }),
-      };
+        var f = draws[0].modes;
+        return changed(draws.filter(function(drawing) {
+          var m = drawing.modes;
+          return m.cull == f.cull && (!m.cull || m.cullFace == f.cullFace);
+        }), function(m) { m.blend = true; m.cull = false; });
+      }
+      if (name == 'noDepth')
+        return changed(draws, function(m) { m.depth = false; });
+      return draws;
     },
     list: function() {
       var frame = orvalisGL.lastFrame;
-      return frame ? orvalisGL.lists(frame)[orvalisGL.shown] : [];
+      return frame ? orvalisGL.listOf(frame, orvalisGL.shown) : [];
     },
 
     // The recorded frame drawn again off the screen, at the window's own size
     // and in its viewport, so that what each drawing did can be read back
     // from the GL: a colour texture of 8 bits a channel and a depth buffer.
     offscreen: null,
-    flat: null, flatMatrixAt: null, flatColourAt: null,
+    flat: null,             // the program that draws a drawing in one colour
     target: function(width, height) {
       var gl = GLctx, o = orvalisGL.offscreen;
       if (o && o.gl === gl && o.width == width && o.height == height) {
@@ -330,11 +330,7 @@ mergeInto(LibraryManager.library, {
       gl.useProgram(flat.program);
       gl.uniformMatrix4fv(flat.matrixAt, false, drawing.matrix);
       gl.uniform4f(flat.colourAt, rgba[0] / 255, rgba[1] / 255, rgba[2] / 255, rgba[3] / 255);
-      gl.bufferData(0x8892, drawing.vertices, 0x88E0);
-      if (drawing.mode == 0x0007)
-        orvalisGL.quads(drawing.count >> 2);
-      else
-        gl.drawArrays(drawing.mode == 0x0008 ? 0x0005 : drawing.mode == 0x0009 ? 0x0006 : drawing.mode, 0, drawing.count);
+      orvalisGL.drawVertices(drawing);
       gl.useProgram(orvalisGL.program);
     },
     // Runs `body` on the offscreen frame, in the program's viewport (limited
@@ -539,7 +535,7 @@ mergeInto(LibraryManager.library, {
       if (!orvalisGL.measured || orvalisGL.measured.frame !== frame)
         orvalisGL.measured = { frame: frame };
       if (!orvalisGL.measured[name])
-        orvalisGL.measured[name] = orvalisGL.measure(orvalisGL.lists(frame)[name], frame.clear, null);
+        orvalisGL.measured[name] = orvalisGL.measure(orvalisGL.listOf(frame, name), frame.clear, null);
       return orvalisGL.measured[name];
     },
     // The pixel (x, y) of the window, from its top left, through the shown
@@ -564,9 +560,8 @@ mergeInto(LibraryManager.library, {
       };
     },
     // What each drawing of the shown list was, as the viewer sees it: its
-    // texture; the side of its object-space box it lies on (axis 0, 1 or 2
-    // held at one value, of that sign; axis -1 where none is); whether its
-    // outside faces the eye (near), from its corners' winding on the screen;
+    // texture; whether its outside faces the eye (near) and whether it is
+    // front-facing, from its corners' winding on the screen;
     // its pass, the run of drawings in the same culling; its outline; and
     // what the GL did with it (measure). With a contrast shown, the pixels
     // its whole frame leaves otherwise than the program's (`differs`, one
@@ -613,21 +608,11 @@ mergeInto(LibraryManager.library, {
         var normal = [u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]];
         var outward = normal[0] * centre[0] + normal[1] * centre[1] + normal[2] * centre[2] > 0;
         var front = counterClockwise == (modes.frontFace == 0x0901 /* GL_CCW */);
-        var axis = -1;
-        for (var k = 0; k < 3 && axis < 0; ++k) {
-          var same = true;
-          for (var c = 1; c < n; ++c)
-            same = same && v[c * 5 + k] == v[k];
-          if (same)
-            axis = k;
-        }
         return {
           'pass': pass,
           'culling': culling,
           'counterClockwiseFront': modes.frontFace == 0x0901,
           'texture': drawing.bound,
-          'axis': axis,
-          'sign': axis < 0 ? 0 : Math.sign(v[axis]),
           'near': counterClockwise == outward,
           'frontFacing': front,
           'culled': culling == 0x0408 /* GL_FRONT_AND_BACK */ || (culling == 0x0404 /* GL_FRONT */ && front) ||

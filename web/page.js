@@ -196,8 +196,8 @@ const demoFaces = fetchDemoFaces();
 // and out of full screen (the commands and the replay's words and controls
 // stay beside it there), holds a pointer's capture for the toolkit, and
 // watches for the browser taking the context and giving it back, waiting
-// `waitSeconds` for that. Each run gets a fresh canvas (`renew`): a canvas keeps its first
-// context, and what a run attached to the old one goes with it.
+// `waitSeconds` for that. Each run gets a fresh canvas (`renew`): a canvas
+// keeps its first context, and what a run attached to the old one goes with it.
 class Surface {
   constructor(box, canvas, { stage, attributes, displayMode, waitSeconds }) {
     this.box = box;
@@ -538,9 +538,10 @@ const plural = (count, one, many = one + 's') => `${count} ${count === 1 ? one :
 const sideName = (image, near) => `${image ? `image ${image}` : 'no image'} (a ${near ? 'near' : 'far'} side)`;
 const nearerNames = (nearer) => list(nearer.map((n) => `${sideName(n.image, n.near)}, step ${n.step},`));
 const otherWinding = (winding) => (winding === 'clockwise' ? 'counter-clockwise' : 'clockwise');
+const facingOf = (step) => (step.frontFacing ? 'front-facing' : 'back-facing');
 // What the GL did with one drawing, from its counts.
 function whatItDid(step) {
-  const facing = step.frontFacing ? 'front-facing' : 'back-facing';
+  const facing = facingOf(step);
   if (step.covered === 0)
     return step.culled ? `${facing}, so culled; it covers no pixel of the window` : 'it covers no pixel of the window';
   if (step.kept === 0)
@@ -549,8 +550,7 @@ function whatItDid(step) {
   const rejected = step.kept - step.passed;
   const changed = step.changed < step.passed ? ` (${step.changed} of them changed colour)` : '';
   if (rejected === 0)
-    return `drawn ${step.blend ? 'and blended over what was there' : 'opaque, covering what was there'}: ` +
-      `${plural(step.passed, 'pixel')}${changed}`;
+    return `drawn ${step.blend ? 'and ' : ''}${laid}: ${plural(step.passed, 'pixel')}${changed}`;
   const are = step.nearer.length === 1 ? 'is' : 'are';
   if (step.passed === 0)
     return `drawn, but the depth test rejected all ${plural(step.kept, 'pixel')} of it: ` +
@@ -732,7 +732,7 @@ function showHistory() {
       return;
     const head = `Step ${i + 1}, ${sideName(step.image, step.near)}: `;
     if (!at.kept) {
-      items.push(head + `${step.frontFacing ? 'front-facing' : 'back-facing'}, so culled; the colour stays ` +
+      items.push(head + `${facingOf(step)}, so culled; the colour stays ` +
         `${rgb(over)}.`);
     } else if (!at.passed) {
       const nearer = at.nearer.map((n) => order.steps[n]);

@@ -441,13 +441,14 @@ test('in full screen the replay keeps its words and controls, large, and takes i
     assert.equal(await v.page.evaluate(() => document.body.dataset.life), 'order');
   }));
 
-// Phones on their side, and a small one upright: the view, the step's words
-// and the replay's buttons all on the first screen.
+// Phones on their side and upright: the view, the step's words and the
+// replay's buttons all on the first screen, after a pixel is picked too.
 const phones = [
   ['844 x 390', { ...devices['iPhone 13 landscape'], viewport: { width: 844, height: 390 } }],
   ['915 x 412', { ...devices['Pixel 7 landscape'], viewport: { width: 915, height: 412 } }],
   ['667 x 375', devices['iPhone 8 landscape']],
   ['320 x 568', devices['iPhone SE']],
+  ['412 x 915, upright', devices['Pixel 7']],
 ];
 for (const [name, device] of phones) {
   test(`a ${name} phone shows the view, the step's words and the replay's buttons on the first screen`, () =>
@@ -456,6 +457,9 @@ for (const [name, device] of phones) {
       await v.page.locator('#order-step').getByText(/^Step \d+ of/).waitFor();
       await v.page.getByRole('button', { name: 'Pause', exact: true }).tap();
       await v.page.getByRole('button', { name: 'Next', exact: true }).tap();
+      const centre = await v.at(cx, cy);
+      await v.page.touchscreen.tap(centre.x, centre.y);
+      await v.page.locator('#history-list li').first().waitFor();
       const seen = await v.page.evaluate(() => {
         const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
         return { width: innerWidth, height: innerHeight, scroll: [scrollX, scrollY],
@@ -468,7 +472,9 @@ for (const [name, device] of phones) {
           `${name}: ${id} at ${JSON.stringify(b)}`);
       const step = seen.boxes['order-step'], view = seen.boxes.viewer;
       assert.ok(step.left >= view.right || step.top >= view.bottom, `${name}: the words cover the view`);
-      assert.ok(view.width >= 150, `${name}: the viewer is ${view.width} px`);
+      // The panel takes no more than it needs: the viewer keeps most of the
+      // screen's narrower side.
+      assert.ok(view.width >= 0.55 * Math.min(seen.width, seen.height), `${name}: the viewer is ${view.width} px`);
     }));
 }
 
