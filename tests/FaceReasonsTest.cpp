@@ -1,7 +1,8 @@
 // The reason lines for causes the real program cannot be brought to in a
 // test run: memory that cannot be had, and a file the viewer may not read
 // (the tests run as root, whom permissions do not stop), each from a real
-// load. The other causes are tried on the real program in the end-to-end test.
+// load; and lines the end-to-end test does not reach. The other causes are
+// tried on the real program in the end-to-end test.
 #include "FaceReasons.h"
 #include "TgaBytes.h"
 #include "TgaTexture.h"
@@ -15,7 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -54,6 +57,16 @@ TEST(FaceReasons, FileThatMayNotBeRead) {
     ASSERT_EQ(child.exitStatus, 0);
     EXPECT_NE(child.output.find("cannot be opened (Permission denied)"), std::string::npos) << child.output;
     EXPECT_NE(child.output.find("chmod a+r " + path), std::string::npos) << child.output;
+}
+
+// A cause of its own that the line names as the system gives it, the file
+// first: a link that leads back to itself.
+TEST(FaceReasons, OtherOpenFailureNamesFileThenCause) {
+    const std::string path = scratchSubdir("loop") + "/face4.tga";
+    ASSERT_EQ(symlink(path.c_str(), path.c_str()), 0);
+    TgaTexture loader;
+    EXPECT_EQ(refusalReason(path.c_str(), loader, loader.load(path.c_str())),
+              path + ": cannot be opened (" + std::strerror(ELOOP) + ")");
 }
 
 // Whole lines for the causes whose numbers come from the header, each with

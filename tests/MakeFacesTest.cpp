@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -141,8 +143,9 @@ TEST(MakeFaces, AFileThatIsNoPictureStopsItBeforeAnythingIsWritten) {
 
 // The opacity a person gives in the environment, at its two ends (1 keeps a
 // picture's own alpha whole, 0 hides it all); the first frame of an
-// animation; and six pictures, the most it takes, each on its own face,
-// with a seventh refused by its usage line before anything is written.
+// animation; and six pictures, the most it takes, each on its own face and
+// said so, and nothing else in the folder; a seventh, or none, refused by
+// its usage line before anything is written.
 TEST(MakeFaces, OpacityFramesAndCountAtTheirEdges) {
     const std::string dir = scratchSubdir("edges");
     const std::string animation = dir + "/-two-frames.gif";
@@ -170,25 +173,49 @@ TEST(MakeFaces, OpacityFramesAndCountAtTheirEdges) {
         ASSERT_EQ(runCommand({"convert", "-size", "4x4", "xc:rgb(0,0," + std::to_string(n * 40) + ")", picture}), 0);
         args.push_back(picture);
     }
-    ASSERT_EQ(runCommand(args), 0);
-    for (int n = 1; n <= 6; ++n)
+    // The command's status and what it printed, both streams.
+    const auto run = [](const std::vector<std::string>& command) {
+        return runInChild([&] {
+            std::string line;
+            for (const std::string& word : command)
+                line += "'" + word + "' ";
+            const int status = std::system((line + "2>&1").c_str());
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        });
+    };
+    const ChildResult six = run(args);
+    ASSERT_EQ(six.exitStatus, 0) << six.output;
+    std::string said;
+    for (int n = 1; n <= 6; ++n) {
         EXPECT_EQ(pixel(contents(dir + "/six/face" + std::to_string(n) + ".tga"), 3, 3),
                   std::string(1, static_cast<char>(n * 40)) + std::string("\0\0\xff", 3))
             << "face " << n;
+        said += dir + "/six/face" + std::to_string(n) + ".tga from " + args[4 + n] + "\n";
+    }
+    EXPECT_EQ(six.output, said);
+    std::vector<std::string> written;
+    if (DIR* folder = opendir((dir + "/six").c_str())) {
+        while (const dirent* entry = readdir(folder))
+            if (entry->d_name[0] != '.')
+                written.push_back(entry->d_name);
+        closedir(folder);
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"face1.tga", "face2.tga", "face3.tga", "face4.tga", "face5.tga",
+                                                 "face6.tga"}));
 
-    args[4] = dir + "/seven";
-    args.push_back(args.back());
-    const ChildResult r = runInChild([&] {
-        std::string command;
-        for (std::size_t i = 2; i < args.size(); ++i)
-            command += "'" + args[i] + "' ";
-        const int status = std::system((command + "2>&1").c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    });
-    EXPECT_EQ(r.exitStatus, 2);
-    EXPECT_EQ(r.output, "usage: bash scripts/make-faces.sh DIR PICTURE... (one to six pictures)\n");
-    struct stat st;
-    EXPECT_NE(stat((dir + "/seven").c_str(), &st), 0);
+    const std::string usage = "usage: bash scripts/make-faces.sh DIR PICTURE... (one to six pictures)\n";
+    std::vector<std::string> seven(args.begin() + 2, args.end());
+    seven[2] = dir + "/seven";
+    seven.push_back(seven.back());
+    const std::vector<std::string> none = {"bash", ORVALIS_MAKE_FACES, dir + "/none"};
+    for (const auto& [name, command] : {std::pair{"seven", seven}, std::pair{"none", none}}) {
+        const ChildResult r = run(command);
+        EXPECT_EQ(r.exitStatus, 2) << name;
+        EXPECT_EQ(r.output, usage) << name;
+        struct stat st;
+        EXPECT_NE(stat((dir + "/" + name).c_str(), &st), 0) << name;
+    }
 }
 
 // The demo's own faces, as the build makes them (tools/make_faces.cpp): each

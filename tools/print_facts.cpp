@@ -97,7 +97,6 @@ void printShell() {
     std::printf("ORVALIS_WINDOW_TITLE=%s\n", shellString(kWindowTitle).c_str());
     std::printf("ORVALIS_FACE_COUNT=%d\n", kFaceCount);
     std::printf("ORVALIS_FACE_FILE_FORMAT=%s\n", shellString(kFaceFileFormat).c_str());
-    std::printf("ORVALIS_INSTALLED_FACE_MAKER=%s\n", shellString(kInstalledFaceMaker).c_str());
 }
 
 } // namespace
