@@ -95,22 +95,30 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# The packages web/package-lock.json pins, in web/node_modules: installed with
-# npm ci only when they are missing or the lock file has changed since they
-# were, and it says which. A note of the lock file they came from is kept
-# beside them.
+# The packages web/package-lock.json pins, in web/node_modules: what building
+# the page needs (its dependencies, the minifier), or with "tests" the
+# suite's tools too (its devDependencies: browser drivers, the accessibility
+# checker, the mutation tool). Installed with npm ci only when they are
+# missing, fewer than asked for, or the lock file has changed since they
+# were, and it says which. A note of the lock file and the set they came
+# from is kept beside them.
 ensure_web_modules() {
-  local note=web/node_modules/.orvalis-lock-sha256 want
+  local set=${1:-build} note=web/node_modules/.orvalis-lock-sha256 want had=""
   want=$(sha256sum web/package-lock.json | cut -d' ' -f1)
-  if [ ! -f "$note" ]; then
-    echo "Installing the web build's packages (web/package-lock.json): none are installed yet"
-  elif [ "$(cat "$note")" != "$want" ]; then
-    echo "Installing the web build's packages again: web/package-lock.json has changed since they were"
-  else
+  [ -f "$note" ] && had=$(cat "$note")
+  if [ "$had" = "$want tests" ] || [ "$had" = "$want $set" ]; then
     return 0
+  elif [ -z "$had" ]; then
+    echo "Installing the web build's packages (web/package-lock.json, for $set): none are installed yet"
+  elif [ "${had%% *}" != "$want" ] || [ "$had" = "${had%% *}" ]; then
+    echo "Installing the web build's packages again (for $set): web/package-lock.json has changed since they were"
+  else
+    echo "Installing the web build's packages for $set: only those for ${had#* } are installed"
   fi
-  (cd web && npm ci --no-audit --no-fund --loglevel=error) || return 1
-  echo "$want" >"$note"
+  local omit=()
+  [ "$set" = tests ] || omit=(--omit=dev)
+  (cd web && npm ci "${omit[@]}" --no-audit --no-fund --loglevel=error) || return 1
+  echo "$want $set" >"$note"
 }
 
 # The sanitizer and fuzzer runtime's package for the clang that is installed.

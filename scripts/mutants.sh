@@ -132,7 +132,7 @@ ensure_packages "${build_packages[@]}" "${display_packages[@]}" "${shot_packages
 case $kinds in
   *script* | *web*)
     ensure_packages "${web_packages[@]}" "${browser_packages[@]}"
-    ensure_web_modules
+    ensure_web_modules tests
     ;;
 esac
 

@@ -189,6 +189,8 @@ fi
 echo "== The web page in headless Chromium, and in Firefox and WebKit on the virtual display"
 if [ "$plain_built" -eq 0 ]; then
   account "in the browser" "not run (the plain build, which makes the page's test files, failed)"
+elif ! ensure_web_modules tests; then
+  failed_stage "in the browser" "failed: the suite's packages (web/package-lock.json) could not be installed"
 elif ! bash scripts/run-web.sh --build-only; then
   failed_stage "in the browser" "failed: the web build failed"
 else

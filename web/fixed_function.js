@@ -283,13 +283,16 @@ mergeInto(LibraryManager.library, {
       return frame ? orvalisGL.listOf(frame, orvalisGL.shown) : [];
     },
 
-    // The recorded frame drawn again off the screen, at the window's own size
-    // and in its viewport, so that what each drawing did can be read back
-    // from the GL: a colour texture of 8 bits a channel and a depth buffer.
-    offscreen: null,
+    // The recorded frame drawn again off the screen, so that what each
+    // drawing did can be read back from the GL: a colour texture of 8 bits a
+    // channel and a depth buffer. One target for each space it is drawn in:
+    // the window's ('window', its own size and viewport, where the steps
+    // are counted) and the drawing buffer's ('buffer', the screen's pixels,
+    // where one pixel is followed).
+    offscreen: {},
     flat: null,             // the program that draws a drawing in one colour
-    target: function(width, height) {
-      var gl = GLctx, o = orvalisGL.offscreen;
+    target: function(name, width, height) {
+      var gl = GLctx, o = orvalisGL.offscreen[name];
       if (o && o.gl === gl && o.width == width && o.height == height) {
         gl.bindFramebuffer(0x8D40 /* GL_FRAMEBUFFER */, o.framebuffer);
         return o;
@@ -299,7 +302,7 @@ mergeInto(LibraryManager.library, {
         gl.deleteTexture(o.colour);
         gl.deleteRenderbuffer(o.depth);
       }
-      o = orvalisGL.offscreen = { gl: gl, width: width, height: height, framebuffer: gl.createFramebuffer(),
+      o = orvalisGL.offscreen[name] = { gl: gl, width: width, height: height, framebuffer: gl.createFramebuffer(),
                                   colour: gl.createTexture(), depth: gl.createRenderbuffer() };
       gl.bindTexture(0x0DE1, o.colour);
       gl.texImage2D(0x0DE1, 0, 0x1908, width, height, 0, 0x1908, 0x1401, null);
@@ -333,16 +336,27 @@ mergeInto(LibraryManager.library, {
       orvalisGL.drawVertices(drawing);
       gl.useProgram(orvalisGL.program);
     },
-    // Runs `body` on the offscreen frame, in the program's viewport (limited
-    // to `pixel`, [x, y] from the bottom, where given), and puts back every
-    // state it changes, so the program's next call finds the GL as it left it.
-    offscreenDo: function(pixel, body) {
-      var gl = GLctx, v = orvalisGL.viewport || [0, 0, 0, 0];
+    // The space a frame is drawn again in: the program's window, at its own
+    // size and viewport, or the drawing buffer, at its size and the viewport
+    // as the screen has it.
+    space: function(name) {
+      var v = orvalisGL.viewport || [0, 0, 0, 0];
+      if (name == 'window')
+        return { name: name, width: Math.max(1, v[0] + v[2]), height: Math.max(1, v[1] + v[3]), viewport: v };
+      var k = orvalisGL.scale;
+      return { name: name, width: GLctx.drawingBufferWidth, height: GLctx.drawingBufferHeight,
+               viewport: v.map(function(c) { return Math.round(c * k); }) };
+    },
+    // Runs `body` on the offscreen frame of `space` (limited to `pixel`,
+    // [x, y] from the bottom, where given), and puts back every state it
+    // changes, so the program's next call finds the GL as it left it.
+    offscreenDo: function(space, pixel, body) {
+      var gl = GLctx, v = space.viewport;
       if (!orvalisGL.buffer)
         orvalisGL.setup();
       var clear = gl.getParameter(0x0C22 /* GL_COLOR_CLEAR_VALUE */);
       var blend = [0x80C9, 0x80C8, 0x80CB, 0x80CA].map(function(p) { return gl.getParameter(p); });
-      var o = orvalisGL.target(Math.max(1, v[0] + v[2]), Math.max(1, v[1] + v[3]));
+      var o = orvalisGL.target(space.name, space.width, space.height);
       gl.viewport(v[0], v[1], v[2], v[3]);
       if (pixel) {
         gl.enable(0x0C11 /* GL_SCISSOR_TEST */);
@@ -388,9 +402,9 @@ mergeInto(LibraryManager.library, {
     // pixels it changed (`changed`). `after` is each drawing's picture where
     // a pixel is asked about, and the whole frame's last picture otherwise;
     // `source` the colour and alpha each drawing brings to that pixel.
-    measure: function(draws, clearMask, pixel) {
+    measure: function(draws, clearMask, space, pixel) {
       var gl = GLctx, n = draws.length;
-      return orvalisGL.offscreenDo(pixel, function(o, clear, blend) {
+      return orvalisGL.offscreenDo(space, pixel, function(o, clear, blend) {
         var size = pixel ? 4 : o.width * o.height * 4;
         var results = draws.map(function() {
           return { covered: 0, kept: 0, passed: 0, changed: 0, nearer: {} };
@@ -535,28 +549,41 @@ mergeInto(LibraryManager.library, {
       if (!orvalisGL.measured || orvalisGL.measured.frame !== frame)
         orvalisGL.measured = { frame: frame };
       if (!orvalisGL.measured[name])
-        orvalisGL.measured[name] = orvalisGL.measure(orvalisGL.listOf(frame, name), frame.clear, null);
+        orvalisGL.measured[name] = orvalisGL.measure(orvalisGL.listOf(frame, name), frame.clear,
+                                                     orvalisGL.space('window'), null);
       return orvalisGL.measured[name];
     },
-    // The pixel (x, y) of the window, from its top left, through the shown
-    // list: the clear colour, then each drawing's counts there and the
-    // colour and alpha it brings, and the colour after it.
+    // The pixel (x, y) of the drawing buffer, the screen's, from its top
+    // left, through the shown list: the clear colour, then each drawing's
+    // counts there and the colour and alpha it brings, and the colour after
+    // it.
     history: function(x, y) {
-      var frame = orvalisGL.lastFrame, vp = orvalisGL.viewport;
-      if (!frame || !vp)
+      var frame = orvalisGL.lastFrame;
+      if (!frame || !orvalisGL.viewport)
         return null;
-      var height = vp[1] + vp[3];
-      var at = orvalisGL.measure(orvalisGL.list(), frame.clear, [x, height - 1 - y]);
-      // The colour the whole frame left there, read from its own picture.
-      var whole = orvalisGL.measuredFor(orvalisGL.shown), i = ((height - 1 - y) * whole.width + x) * 4;
+      var draws = orvalisGL.list(), space = orvalisGL.space('buffer'), pixel = [x, space.height - 1 - y];
+      var at = orvalisGL.measure(draws, frame.clear, space, pixel);
+      // The colour the whole frame leaves there, read from its own picture,
+      // drawn whole in the same space.
+      var whole = orvalisGL.offscreenDo(space, null, function(o, clear) {
+        GLctx.clearColor(clear[0], clear[1], clear[2], clear[3]);
+        GLctx.clear(frame.clear | 0x4000);
+        draws.forEach(function(drawing) {
+          orvalisGL.setModes(drawing.modes);
+          orvalisGL.issue(drawing);
+        });
+        return orvalisGL.read(o, pixel);
+      });
       return {
+        'width': space.width,
+        'height': space.height,
         'cleared': at.cleared,
         'steps': at.steps.map(function(step, k) {
           return { 'covered': step.covered > 0, 'kept': step.kept > 0, 'passed': step.passed > 0,
                    'nearer': Object.keys(step.nearer).map(Number), 'source': at.source[k],
                    'after': at.afters[k] };
         }),
-        'frame': Array.from(whole.last.subarray(i, i + 4)),
+        'frame': Array.from(whole),
       };
     },
     // What each drawing of the shown list was, as the viewer sees it: its

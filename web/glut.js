@@ -90,10 +90,13 @@ mergeInto(LibraryManager.library, {
     order: function(list) {
       return orvalisGlut.started && !orvalisGlut.ended ? orvalisGL.describe(list) : null;
     },
-    // The history of the window's pixel (x, y) through the list the order shows.
+    // The history of the drawing buffer's pixel (x, y), the screen's,
+    // through the list the order shows.
     history: function(x, y) {
-      if (!orvalisGlut.started || orvalisGlut.ended || x < 0 || y < 0 || x >= orvalisGlut.width ||
-          y >= orvalisGlut.height)
+      if (!orvalisGlut.started || orvalisGlut.ended)
+        return null;
+      var buffer = orvalisGL.space('buffer');
+      if (x < 0 || y < 0 || x >= buffer.width || y >= buffer.height)
         return null;
       return orvalisGL.history(x, y);
     },

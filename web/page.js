@@ -11,8 +11,10 @@
 const site = '@SITE@';
 
 const faceNames = Object.keys(site.faces);
-const list = (names) => names.length < 2 ? names.join('') :
-  names.slice(0, -1).join(', ') + ' and ' + names[names.length - 1];
+// Names in a sentence: "a, b and c"; with `between` "; " for names that
+// hold commas themselves: "a, 1; b, 2; and c, 3".
+const list = (names, between = ', ') => names.length < 2 ? names.join('') :
+  names.slice(0, -1).join(between) + (between === ', ' ? ' and ' : `${between}and `) + names[names.length - 1];
 
 const byId = (id) => document.getElementById(id);
 const stdout = byId('stdout');
@@ -206,6 +208,7 @@ class Surface {
     this.displayMode = displayMode;
     this.waitSeconds = waitSeconds;
     this.resized = null;          // the toolkit's: (side, cleared) as the buffer's side changes
+    this.refitted = null;         // the page's: the buffer's side changed, and the toolkit has been told
     this.lost = null;             // the page's: the browser took the context
     this.restored = null;         // the page's: it gave it back
     this.gone = null;             // the page's: it did not within waitSeconds
@@ -248,6 +251,8 @@ class Surface {
     if (cleared)
       this.canvas.width = this.canvas.height = side;
     this.resized?.(side, cleared);
+    if (cleared)
+      this.refitted?.();
   }
 
   // The toolkit's: told the buffer's side now and whenever it changes; null
@@ -315,7 +320,7 @@ class Surface {
   // Nothing of the surface reacts to anything after this.
   dispose() {
     this.release();
-    this.resized = this.lost = this.restored = this.gone = null;
+    this.resized = this.refitted = this.lost = this.restored = this.gone = null;
   }
 }
 
@@ -521,7 +526,7 @@ function showModes(modes) {
 // frame ("What if…"). A click or tap on the view, or the arrow keys in the
 // history, follow one pixel through it. Any key on the viewer, or a command
 // on the run, brings the live view back (backToLive).
-const order = { steps: null, at: 0, timer: 0, list: 'program', width: 0, height: 0, pixel: null };
+const order = { steps: null, at: 0, timer: 0, list: 'program', width: 0, height: 0, pixel: null, pickedIn: null };
 const orderStart = byId('order-start');
 const orderPlay = byId('order-play');
 const whatIf = byId('what-if');
@@ -536,7 +541,9 @@ const svg = (id, attributes) => {
 const plural = (count, one, many = one + 's') => `${count} ${count === 1 ? one : many}`;
 // A side of the cube by its image and where it is: no word of the winding's.
 const sideName = (image, near) => `${image ? `image ${image}` : 'no image'} (a ${near ? 'near' : 'far'} side)`;
-const nearerNames = (nearer) => list(nearer.map((n) => `${sideName(n.image, n.near)}, step ${n.step},`));
+const nearerNames = (nearer) => list(nearer.map((n) => `${sideName(n.image, n.near)}, step ${n.step}`), '; ');
+// The steps count the pixels of the program's window, whatever the screen has.
+const windowPixels = (count) => plural(count, 'window pixel');
 const otherWinding = (winding) => (winding === 'clockwise' ? 'counter-clockwise' : 'clockwise');
 const facingOf = (step) => (step.frontFacing ? 'front-facing' : 'back-facing');
 // What the GL did with one drawing, from its counts.
@@ -545,18 +552,18 @@ function whatItDid(step) {
   if (step.covered === 0)
     return step.culled ? `${facing}, so culled; it covers no pixel of the window` : 'it covers no pixel of the window';
   if (step.kept === 0)
-    return `${facing}, so culled: it adds none of its ${plural(step.covered, 'pixel')}`;
+    return `${facing}, so culled: it adds none of its ${windowPixels(step.covered)}`;
   const laid = step.blend ? 'blended over what was there' : 'opaque, covering what was there';
   const rejected = step.kept - step.passed;
   const changed = step.changed < step.passed ? ` (${step.changed} of them changed colour)` : '';
   if (rejected === 0)
-    return `drawn ${step.blend ? 'and ' : ''}${laid}: ${plural(step.passed, 'pixel')}${changed}`;
+    return `drawn ${step.blend ? 'and ' : ''}${laid}: ${windowPixels(step.passed)}${changed}`;
   const are = step.nearer.length === 1 ? 'is' : 'are';
   if (step.passed === 0)
-    return `drawn, but the depth test rejected all ${plural(step.kept, 'pixel')} of it: ` +
-      `${nearerNames(step.nearer)} drawn before it, ${are} nearer there`;
-  return `drawn, but the depth test rejected ${rejected} of its ${plural(step.kept, 'pixel')}, where ` +
-    `${nearerNames(step.nearer)} drawn before it, ${are} nearer; the other ${step.passed}, ${laid}${changed}`;
+    return `drawn, but the depth test rejected all ${windowPixels(step.kept)} of it: ` +
+      `${nearerNames(step.nearer)}, drawn before it, ${are} nearer there`;
+  return `drawn, but the depth test rejected ${rejected} of its ${windowPixels(step.kept)}, where ` +
+    `${nearerNames(step.nearer)}, drawn before it, ${are} nearer; the other ${step.passed}, ${laid}${changed}`;
 }
 function passName(step) {
   const pass = step.passes === 1 ? 'The one pass' : `Pass ${step.pass} of ${step.passes}`;
@@ -570,8 +577,9 @@ function passName(step) {
 function stepText(step, at, steps) {
   let text = `Step ${at} of ${steps}. ${passName(step)}: ${sideName(step.image, step.near)}, ${whatItDid(step)}.`;
   if (order.list !== 'program' && at === steps)
-    text += ` ${plural(order.differing, 'pixel')} of the window come out otherwise than in the program's frame; ` +
-      'they are marked.';
+    text += order.differing === 0 ? ' Here no pixel of the window comes out otherwise than in the program\'s frame.'
+      : ` ${plural(order.differing, 'pixel')} of the window ${order.differing === 1 ? 'comes' : 'come'} out ` +
+        `otherwise than in the program's frame; ${order.differing === 1 ? 'it is' : 'they are'} marked.`;
   return text;
 }
 
@@ -588,9 +596,11 @@ function showMarks() {
   // An SVG element has no hidden property: the attribute it is.
   cursor.toggleAttribute('hidden', !order.pixel);
   if (order.pixel) {
-    const [x, y] = order.pixel;
+    // Centred on the picked pixel of the screen, in the window's pixels the
+    // marks are drawn in.
+    const [x, y] = windowPoint(order.pixel);
     for (const id of ['cursor-under', 'cursor-box'])
-      svg(id, { x: x - 3.5, y: y - 3.5, width: 8, height: 8 });
+      svg(id, { x: x - 4, y: y - 4, width: 8, height: 8 });
   }
   differs.hidden = order.list === 'program' || order.at !== order.steps.length;
 }
@@ -602,6 +612,7 @@ function showStep(at) {
   byId('order-back').disabled = order.at === 1;
   byId('order-next').disabled = order.at === order.steps.length;
   showMarks();
+  showHistoryStep();
 }
 // A step about every second, from the first again where it had ended. The
 // button says what it will do.
@@ -690,11 +701,12 @@ whatIf.addEventListener('change', () => {
   showList(whatIf.value);
 });
 
-// The replay's own keys, wherever the focus is but in the chooser: a
-// presenter's remote sends Page Down and Page Up. Other keys on the viewer
-// are the program's, and bring the live view back.
+// The replay's own keys, wherever the focus is, the chooser included (its
+// arrow keys still choose): a presenter's remote sends Page Down and Page
+// Up. Other keys on the viewer are the program's, and bring the live view
+// back.
 document.addEventListener('keydown', (event) => {
-  if (life.state !== 'order' || event.ctrlKey || event.altKey || event.metaKey || event.target === whatIf)
+  if (life.state !== 'order' || event.ctrlKey || event.altKey || event.metaKey)
     return;
   const action = { n: next, PageDown: next, b: back, PageUp: back, k: () => play(!order.timer) }[event.key];
   if (!action)
@@ -704,27 +716,58 @@ document.addEventListener('keydown', (event) => {
   action();
 }, true);
 
-// One pixel's history: the clear colour, then each drawing that covers it,
-// in the order drawn, with what it brought and what the GL did, and last
-// the colour the whole frame left there.
+// One pixel's history: a pixel of the screen (of the drawing buffer, at
+// whatever size and pixel ratio it has), the clear colour, then each
+// drawing that covers it, in the order drawn, with what it brought and what
+// the GL did, and last the colour the whole frame left there.
 const rgb = (c) => `${c[0]}, ${c[1]}, ${c[2]}`;
-// The sums as a learner can check them: the alpha to three places, which
-// is closer than the GL's own rounding to a byte.
-function blendWords(source, over) {
-  const a = Math.round(source[3] / 255 * 1000) / 1000;
-  const sums = [0, 1, 2].map((k) => `${source[k]} × ${a.toFixed(3)} + ${over[k]} × ${(1 - a).toFixed(3)} = ` +
-    Math.round(source[k] * a + over[k] * (1 - a)));
-  return `source ${rgb(source)} with alpha ${a.toFixed(3)} (${source[3]} of 255), over ${rgb(over)}: ` +
-    sums.join('; ');
+// A sum's result as a learner can check it: whole where it is, else to
+// enough places that it rounds to the nearest byte as printed; and the byte
+// the GL stored, said as its own where it is not that nearest one.
+function result(numerator, byte) {
+  const exact = numerator / 255, nearest = Math.round(exact);
+  if (numerator % 255 === 0)
+    return byte === exact ? `${exact}` : `${exact}, which the GL stored as ${byte}`;
+  let printed = exact.toFixed(2);
+  for (let digits = 3; Math.abs(Number(printed) - nearest) >= 0.5; ++digits)
+    printed = exact.toFixed(digits);
+  return byte === nearest ? `${printed}, stored as ${byte}` : `${printed}, which the GL stored as ${byte}`;
 }
+// The blend's sums with the weights as the GL holds them, in 255ths of the
+// source's alpha byte, ending on the bytes it stored (`after`).
+function blendWords(source, over, after) {
+  const a = source[3];
+  const sums = [0, 1, 2].map((k) => `${source[k]} × ${a}/255 + ${over[k]} × ${255 - a}/255 = ` +
+    result(source[k] * a + over[k] * (255 - a), after[k]));
+  return `source ${rgb(source)} with alpha ${a}/255, over ${rgb(over)}: ${sums.join('; ')}`;
+}
+// The picked pixel of the drawing buffer as it is now: one picked before
+// the buffer changed size (full screen, a turned phone) stays where it was
+// on the view.
+function pixelNow() {
+  const size = [surface.canvas.width, surface.canvas.height];
+  if (order.pixel && (order.pickedIn[0] !== size[0] || order.pickedIn[1] !== size[1])) {
+    order.pixel = order.pixel.map((c, k) => Math.min(size[k] - 1, Math.floor((c + 0.5) * size[k] / order.pickedIn[k])));
+    order.pickedIn = size;
+  }
+  return order.pixel;
+}
+// Where a pixel of the drawing buffer lies in the window's pixels (its
+// centre), which the marks are drawn in.
+const windowPoint = ([x, y]) => [(x + 0.5) * order.width / order.pickedIn[0],
+                                 (y + 0.5) * order.height / order.pickedIn[1]];
 function showHistory() {
-  const [x, y] = order.pixel;
+  const [x, y] = pixelNow();
   const history = run.history(x, y);
   if (!history)
     return;
-  byId('history-head').textContent = `Pixel ${x}, ${y} of the ${order.width} × ${order.height} window ` +
-    `(from the top left), through ${whatIf.selectedOptions[0].textContent}:`;
-  const items = [`Cleared to ${rgb(history.cleared)}.`];
+  const [wx, wy] = windowPoint([x, y]).map(Math.floor);
+  byId('history-head').textContent = `Pixel ${x}, ${y} of the ${history.width} × ${history.height} drawing ` +
+    `buffer, the screen's (from the top left), in pixel ${wx}, ${wy} of the program's ${order.width} × ` +
+    `${order.height} window, through ${whatIf.selectedOptions[0].textContent}:`;
+  // Each line with the step it tells of: the clear before the first, the
+  // read-back after the last.
+  const items = [[0, `Cleared to ${rgb(history.cleared)}.`]];
   let over = history.cleared;
   history.steps.forEach((at, i) => {
     const step = order.steps[i];
@@ -732,33 +775,52 @@ function showHistory() {
       return;
     const head = `Step ${i + 1}, ${sideName(step.image, step.near)}: `;
     if (!at.kept) {
-      items.push(head + `${facingOf(step)}, so culled; the colour stays ` +
-        `${rgb(over)}.`);
+      items.push([i + 1, head + `${facingOf(step)}, so culled; the colour stays ${rgb(over)}.`]);
     } else if (!at.passed) {
       const nearer = at.nearer.map((n) => order.steps[n]);
-      items.push(head + `the depth test rejected it: ${list(nearer.map((n) => sideName(n.image, n.near)))}, ` +
-        `drawn before it, is nearer here; the colour stays ${rgb(over)}.`);
+      items.push([i + 1, head + `the depth test rejected it: ${list(nearer.map((n) => sideName(n.image, n.near)))}, ` +
+        `drawn before it, ${nearer.length === 1 ? 'is' : 'are'} nearer here; the colour stays ${rgb(over)}.`]);
     } else {
-      items.push(head + (step.blend ? blendWords(at.source, over)
-        : `source ${rgb(at.source)}, opaque: it covers ${rgb(over)}`) + `; after it, ${rgb(at.after)}.`);
+      items.push([i + 1, head + (step.blend ? blendWords(at.source, over, at.after)
+        : `source ${rgb(at.source)}, opaque: it covers ${rgb(over)}`) + `; after it, ${rgb(at.after)}.`]);
       over = at.after;
     }
   });
-  items.push(`Read back from the frame: ${rgb(history.frame)}.`);
-  const historyList = byId('history-list');
-  historyList.replaceChildren(...items.map((text) => {
+  items.push([order.steps.length + 1, `Read back from the frame: ${rgb(history.frame)}.`]);
+  byId('history-list').replaceChildren(...items.map(([step, text]) => {
     const item = document.createElement('li');
+    item.dataset.step = step;
     item.textContent = text;
     return item;
   }));
   showMarks();
+  showHistoryStep();
+}
+// The history's line of the newest step shown (the clear before any, the
+// read-back after the last), marked and brought into view within the
+// history's own box, which the page around it does not scroll for.
+function showHistoryStep() {
+  const items = [...byId('history-list').children];
+  const newest = items.filter((item) => Number(item.dataset.step) <= order.at ||
+                                        (order.at === order.steps.length && item === items.at(-1))).at(-1);
+  for (const item of items)
+    item.toggleAttribute('aria-current', item === newest);
+  if (!newest)
+    return;
+  const box = historyBox.getBoundingClientRect(), line = newest.getBoundingClientRect();
+  if (line.bottom > box.bottom)
+    historyBox.scrollTop += Math.min(line.bottom - box.bottom, line.top - box.top);
+  else if (line.top < box.top)
+    historyBox.scrollTop += line.top - box.top;
 }
 function pick(x, y) {
-  order.pixel = [Math.max(0, Math.min(order.width - 1, x)), Math.max(0, Math.min(order.height - 1, y))];
+  const size = [surface.canvas.width, surface.canvas.height];
+  order.pixel = [x, y].map((c, k) => Math.max(0, Math.min(size[k] - 1, c)));
+  order.pickedIn = size;
   showHistory();
 }
-// In the drawing order a press on the view picks the pixel under it, and
-// the program sees none of the pointer's events.
+// In the drawing order a press on the view picks the pixel of the screen
+// under it, and the program sees none of the pointer's events.
 for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel']) {
   surface.box.addEventListener(type, (event) => {
     if (life.state !== 'order')
@@ -767,22 +829,31 @@ for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel'])
     if (type !== 'pointerdown')
       return;
     event.preventDefault();
-    const box = surface.canvas.getBoundingClientRect();
-    pick(Math.floor((event.clientX - box.left) * order.width / box.width),
-         Math.floor((event.clientY - box.top) * order.height / box.height));
+    const { canvas } = surface, box = canvas.getBoundingClientRect();
+    pick(Math.floor((event.clientX - box.left) * canvas.width / box.width),
+         Math.floor((event.clientY - box.top) * canvas.height / box.height));
   }, true);
 }
-// The arrow keys move the picked pixel while the history has the focus,
-// ten pixels at a time with Shift.
+// A buffer that changed size under a picked pixel: its history again, in
+// the new one.
+surface.refitted = () => {
+  if (life.state === 'order' && order.pixel)
+    showHistory();
+};
+// The arrow keys move the picked pixel by one pixel of the screen while the
+// history has the focus, ten at a time with Shift.
 historyBox.addEventListener('keydown', (event) => {
   const moves = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
   const move = moves[event.key];
   if (!move || life.state !== 'order')
     return;
   event.preventDefault();
-  const [x, y] = order.pixel ?? [order.width >> 1, order.height >> 1];
   const by = event.shiftKey ? 10 : 1;
-  pick(order.pixel ? x + move[0] * by : x, order.pixel ? y + move[1] * by : y);
+  const at = pixelNow();
+  if (at)
+    pick(at[0] + move[0] * by, at[1] + move[1] * by);
+  else
+    pick(surface.canvas.width >> 1, surface.canvas.height >> 1);
 });
 
 // The view as it is shown, the drawing order's step too, as a PNG at the

@@ -47,8 +47,10 @@
  * its modes; `outline` its corners in window pixels from the top left; and from the GL: the pixels it
  * `covered`, those culling `kept`, those that `passed` the depth test, those it `changed`, and
  * `nearer` the drawings before it ({step, image, near}) whose depth turned some of its pixels away.
- * A pixel's history is {cleared, steps, frame}: the clear colour, each drawing's {covered, kept,
- * passed, nearer (0-based steps), source, after} there, and the whole frame's colour there (RGBA).
+ * A pixel's history (`x`, `y` a pixel of the drawing buffer, the screen's, from the top left) is
+ * {width, height, cleared, steps, frame}: the drawing buffer's size, the clear colour, each drawing's
+ * {covered, kept, passed, nearer (0-based steps), source, after} there, and the whole frame's colour
+ * there (RGBA).
  */
 export function startRun(options) {
   let ended = false;
