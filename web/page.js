@@ -236,17 +236,34 @@ class Surface {
       this.restored?.();
     });
     this.fit();
-    // Its CSS size times the pixel ratio, which every engine gives (the
-    // element's device-pixel box is not, and emulated ratios leave it out).
+    // The space the layout gives the viewer, fitted again as it changes.
     this.observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => this.fit());
-    this.observer?.observe(canvas);
+    this.observer?.observe(this.box.parentElement);
   }
 
-  // The drawing buffer at the displayed size; a size set again, even the
-  // same, would clear it.
+  // The viewer as the largest square its space holds, and the drawing
+  // buffer at its displayed size: the CSS size times the pixel ratio, which
+  // every engine gives (the element's device-pixel box is not, and emulated
+  // ratios leave it out). Where the buffer can be that size, the viewer is
+  // exactly so many device pixels (a whole number of CSS pixels where the
+  // ratio is whole), moved by less than a pixel onto a whole CSS pixel,
+  // where engines paint it as laid out: each pixel of the buffer is then one
+  // of the screen, unblurred, and a pick finds the pixel the screen shows.
+  // A size set again, even the same, would clear the buffer.
   fit() {
-    const side = Math.max(1, Math.min(2048, Math.round(this.canvas.getBoundingClientRect().width *
-                                                       devicePixelRatio)));
+    const space = this.box.parentElement.getBoundingClientRect(), ratio = devicePixelRatio;
+    const room = Math.min(space.width, space.height);
+    const css = Number.isInteger(ratio) ? Math.floor(room + 0.01) : Math.floor(room * ratio + 0.01) / ratio;
+    const whole = Math.round(css * ratio);
+    const side = Math.max(1, Math.min(2048, whole));
+    const style = this.box.style;
+    style.left = style.top = '';
+    style.width = style.height = side === whole && css > 0 ? `${css}px` : '';
+    if (style.width) {
+      const at = this.box.getBoundingClientRect();
+      style.left = `${Math.ceil(at.left - 0.01) - at.left}px`;
+      style.top = `${Math.ceil(at.top - 0.01) - at.top}px`;
+    }
     const cleared = this.canvas.width !== side || this.canvas.height !== side;
     if (cleared)
       this.canvas.width = this.canvas.height = side;

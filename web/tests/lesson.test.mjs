@@ -3,7 +3,8 @@
 // from GL's own definitions; each step's face outlined where it lies; one
 // pixel's history ending on the colour the frame holds; the contrasts; and
 // the replay in full screen and on phones.
-import { limit, openPage, useBrowser, withTestFaces } from './harness.mjs';
+import { decodePng, limit, openPage, useBrowser, withTestFaces } from './harness.mjs';
+import { assertChain, edgePixels, headSaid, parseHead, parseHistory } from './history.mjs';
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
@@ -125,18 +126,21 @@ function countsSaid(words) {
   if (/covers no pixel/.test(words))
     return { covered: 0, kept: 0, passed: 0 };
   if (/so culled: it adds none of its/.test(words))
-    return { covered: number(/none of its (\d+) pixel/), kept: 0, passed: 0 };
+    return { covered: number(/none of its (\d+) window pixel/), kept: 0, passed: 0 };
   if (/rejected all/.test(words)) {
-    const kept = number(/rejected all (\d+) pixel/);
+    const kept = number(/rejected all (\d+) window pixel/);
     return { covered: kept, kept, passed: 0 };
   }
-  const some = words.match(/rejected (\d+) of its (\d+) pixels?, .*the other (\d+),/);
+  const some = words.match(/rejected (\d+) of its (\d+) window pixels?, .*the other (\d+),/);
   if (some)
     return { covered: Number(some[2]), kept: Number(some[2]), passed: Number(some[3]) };
-  const all = number(/what was there: (\d+) pixel/);
+  const all = number(/what was there: (\d+) window pixel/);
   return { covered: all, kept: all, passed: all };
 }
-const nearerSaid = (words) => [...words.matchAll(/, step (\d+),/g)].map((m) => Number(m[1]));
+const nearerSaid = (words) => [...words.matchAll(/, step (\d+)[,;]/g)].map((m) => Number(m[1]));
+// Punctuation twice in a row, or a space before it: what a list of names
+// joined carelessly leaves.
+const doubled = /[,;:.]\s*[,;:.]|\s[,;:.]/;
 
 async function enterOrder(v) {
   await v.page.getByRole('button', { name: 'Drawing order' }).click();
@@ -154,6 +158,12 @@ async function eachStep(v, body) {
   return steps;
 }
 const turned = [...Array(6).fill('ArrowRight'), ...Array(4).fill('ArrowDown')];
+// The last step: the whole frame, as the screen shows it.
+async function toLast(v) {
+  const next = v.page.getByRole('button', { name: 'Next', exact: true });
+  while (await next.isEnabled())
+    await next.click();
+}
 
 // The frames: keys, the view they give, and the program's modes after them.
 const frames = [
@@ -183,6 +193,7 @@ for (const [name, keys, view, modes] of frames) {
           for (const key of ['covered', 'kept', 'passed'])
             assert.ok(near(got[key], w[key]), `${name}${which}, step ${at}: ${key} ${got[key]}, want about ` +
               `${w[key]}: ${said}`);
+          assert.doesNotMatch(said, doubled, `${name}${which}, step ${at}`);
           // A step that changes no pixel says why.
           if (w.covered > 0 && w.passed === 0)
             assert.match(said, /so culled|rejected all/, `${name}${which}, step ${at}`);
@@ -205,7 +216,7 @@ test("after 'f' the far sides are drawn but rejected by the depth test, naming t
     // As the cube starts only its one near side shows: steps 8 to 12 are the
     // far sides, turned away by image 1's depth.
     for (const at of [8, 9, 10, 11, 12]) {
-      assert.match(said[at - 1], /: image \d \(a far side\), drawn, but the depth test rejected all \d+ pixels of it: /);
+      assert.match(said[at - 1], /: image \d \(a far side\), drawn, but the depth test rejected all \d+ window pixels of it: /);
       assert.match(said[at - 1], /image 1 \(a near side\), step 1, drawn before it, is nearer there\.$/);
     }
     // One word for each thing: the winding's words never name a side.
@@ -246,53 +257,38 @@ test('each step outlines its face, corner by corner, dashed where it was culled'
     assert.ok(await v.page.locator('#marks').isHidden());
   }));
 
+// The viewer's canvas on the page (CSS pixels), its drawing buffer's size,
+// and the pixel ratio.
+const canvasOf = (v) => v.page.evaluate(() => {
+  const canvas = document.getElementById('viewer');
+  return { box: canvas.getBoundingClientRect().toJSON(), width: canvas.width, height: canvas.height,
+           ratio: devicePixelRatio };
+});
+// The page point at the centre of the drawing buffer's pixel (x, y).
+const bufferPoint = (c, x, y) => ({ x: c.box.x + (x + 0.5) * c.box.width / c.width,
+                                    y: c.box.y + (y + 0.5) * c.box.height / c.height });
+
 // One pixel's history, from its words: the clear colour, each step that
 // covers it (its blend's numbers and the colour after it), and the frame's.
+// Picked by a click at the centre of the program's pixel (x, y); the head
+// names that window pixel, and the drawing buffer's pixel under the click.
 async function historyAt(v, x, y) {
   const point = await v.at(x + 0.5, y + 0.5);
   await v.page.mouse.click(point.x, point.y);
   return historyShown(v, x, y);
 }
-async function historyShown(v, x, y) {
-  await v.page.locator('#history-head').getByText(`Pixel ${x}, ${y} of`).waitFor();
+// The history shown once its head names the window's pixel (x, y), or with
+// `buffer` the drawing buffer's.
+async function historyShown(v, x, y, { buffer = false } = {}) {
+  await v.page.waitForFunction(([pattern, want, at]) => {
+    const head = document.getElementById('history-head').textContent.match(new RegExp(pattern));
+    return head && Number(head[at]) === want[0] && Number(head[at + 1]) === want[1];
+  }, [headSaid.source, [x, y], buffer ? 1 : 5]);
   const items = await v.page.locator('#history-list li').allTextContents();
-  const colour = (text) => text.split(', ').map(Number);
-  return items.map((text) => {
-    const blend = text.match(/source (\d+, \d+, \d+) with alpha ([\d.]+) \(\d+ of 255\), over (\d+, \d+, \d+): (.*); after it, (\d+, \d+, \d+)\.$/);
-    return {
-      text,
-      cleared: text.match(/^Cleared to (\d+, \d+, \d+)\.$/)?.[1] && colour(text.match(/^Cleared to (.*)\.$/)[1]),
-      frame: text.match(/^Read back from the frame: (.*)\.$/)?.[1] && colour(text.match(/frame: (.*)\.$/)[1]),
-      blend: blend && { source: colour(blend[1]), alpha: Number(blend[2]), over: colour(blend[3]),
-                        sums: [...blend[4].matchAll(/= (\d+)/g)].map((m) => Number(m[1])), after: colour(blend[5]) },
-      stays: text.match(/the colour stays (\d+, \d+, \d+)\.$/)?.[1] && colour(text.match(/stays (.*)\.$/)[1]),
-    };
-  });
+  const history = parseHistory(items);
+  history.head = parseHead(await v.page.locator('#history-head').textContent());
+  return history;
 }
-// The chain holds: each step starts from the colour before it, a blend's sums
-// are the formula's and the GL's (to 1 a channel), and it ends on the
-// colour the frame holds.
-function assertChain(history, where) {
-  const close = (a, b) => a.every((c, i) => Math.abs(c - b[i]) <= 1);
-  assert.ok(history[0].cleared, `${where}: ${history[0].text}`);
-  let colour = history[0].cleared;
-  for (const step of history.slice(1, -1)) {
-    if (step.blend) {
-      assert.deepEqual(step.blend.over, colour, `${where}: ${step.text}`);
-      const a = step.blend.alpha;
-      const formula = step.blend.source.map((s, k) => s * a + colour[k] * (1 - a));
-      assert.ok(close(step.blend.sums, formula), `${where}: sums ${step.blend.sums}, formula ${formula}`);
-      assert.ok(close(step.blend.after, step.blend.sums), `${where}: ${step.text}`);
-      colour = step.blend.after;
-    } else {
-      assert.deepEqual(step.stays, colour, `${where}: ${step.text}`);
-    }
-  }
-  const last = history.at(-1);
-  assert.ok(last.frame && close(last.frame, colour), `${where}: the chain ends on ${colour}; ${last.text}`);
-  return colour;
-}
-
 // On the demo's own images, as the cube starts: the front side's frame is
 // opaque, its inside translucent, its digit opaque white. Inside the cube
 // each pixel is covered by a near side and a far one, each drawn in both
@@ -319,34 +315,135 @@ test("one pixel's history, step by step, ends on the colour the frame holds ther
       const shown = await v.pixel(x, y);
       assert.ok(shown.every((c, k) => Math.abs(c - colour[k]) <= 4), `${name}: the screen shows ${shown}, the ` +
         `history ends on ${colour}`);
+      // The head names the window's pixel and the drawing buffer's under
+      // the click; the mark, 8 window pixels wide, is centred on the latter.
+      const c = await canvasOf(v);
+      assert.deepEqual(history.head.size, [c.width, c.height]);
+      assert.deepEqual(history.head.buffer, [x, y].map((w) => Math.floor((w + 0.5) * c.width / 640)), name);
       const cursor = await v.page.evaluate(() => {
         const box = document.getElementById('cursor-box');
         return { hidden: box.getBoundingClientRect().width === 0, x: Number(box.getAttribute('x')),
                  y: Number(box.getAttribute('y')) };
       });
-      assert.ok(!cursor.hidden && Math.abs(cursor.x - (x - 3.5)) < 0.01 && Math.abs(cursor.y - (y - 3.5)) < 0.01,
-        `${name}: the mark at ${JSON.stringify(cursor)}`);
+      const centre = history.head.buffer.map((b) => (b + 0.5) * 640 / c.width);
+      assert.ok(!cursor.hidden && Math.abs(cursor.x + 4 - centre[0]) < 0.01 && Math.abs(cursor.y + 4 - centre[1]) < 0.01,
+        `${name}: the mark at ${JSON.stringify(cursor)}, the pixel's centre at ${centre}`);
       if (name === 'a pixel outside the cube')
         assert.equal(history.length, 2, `${name}: no step covers it`);
       if (name.startsWith('the centre')) {
         // In the digit the near side's texel is opaque white.
         const near = history.find((h) => h.blend && h.text.includes('image 1 (a near side)'));
-        assert.deepEqual([...near.blend.source, near.blend.alpha], [255, 255, 255, 1], near.text);
+        assert.deepEqual([...near.blend.source, near.blend.alpha], [255, 255, 255, 255], near.text);
         assert.deepEqual(colour, [255, 255, 255]);
       }
     }
-    // Picked and moved by the keyboard: the history takes the arrow keys.
-    await historyAt(v, 300, 300);
+    // Picked and moved by the keyboard, a pixel of the screen at a time:
+    // the history takes the arrow keys.
+    const [bx, by] = (await historyAt(v, 300, 300)).head.buffer;
     await v.page.locator('#history').focus();
     await v.page.keyboard.press('ArrowRight');
     await v.page.keyboard.press('Shift+ArrowDown');
-    await v.page.locator('#history-head').getByText('Pixel 301, 310 of').waitFor();
-    assertChain(await historyShown(v, 301, 310), 'moved by the keys');
+    assertChain(await historyShown(v, bx + 1, by + 10, { buffer: true }), 'moved by the keys');
     assert.equal(await v.page.evaluate(() => document.body.dataset.life), 'order');
   } finally {
     await v.close();
   }
 });
+
+// Every sum of every history adds up as printed and ends on the colour
+// printed after it, on a grid of picks over the whole view: as the cube
+// starts, and turned by a drag.
+test('on a grid of picks every blend sum adds up as printed and ends on the colour after it', async () => {
+  const v = await openPage(shared.browser, shared.server.origin, { device: laptop });
+  try {
+    await v.waitForHelp(shared.files.expect.help);
+    for (const frame of ['as it starts', 'after a drag']) {
+      if (frame === 'after a drag') {
+        const from = await v.at(200, 200), to = await v.at(370, 290);
+        await v.page.mouse.move(from.x, from.y);
+        await v.page.mouse.down();
+        await v.page.mouse.move(to.x, to.y, { steps: 8 });
+        await v.page.mouse.up();
+      }
+      await enterOrder(v);
+      await toLast(v);
+      let translucent = 0, rounded = 0, otherwise = 0;
+      for (let gy = 0; gy < 12; ++gy)
+        for (let gx = 0; gx < 12; ++gx) {
+          const [x, y] = [23 + 53 * gx, 29 + 53 * gy];
+          const history = await historyAt(v, x, y);
+          assertChain(history, `${frame}, pixel ${x}, ${y}`);
+          const blends = history.filter((h) => h.blend && h.blend.alpha < 255);
+          translucent += blends.length > 0;
+          for (const h of blends) {
+            rounded += h.blend.sums.filter((sum) => sum.includes(', stored as ')).length;
+            otherwise += h.blend.sums.filter((sum) => sum.includes('which the GL stored')).length;
+          }
+        }
+      // The cube covers about half of the grid; most sums are not whole.
+      assert.ok(translucent >= 40, `${frame}: ${translucent} translucent picks`);
+      assert.ok(rounded > otherwise, `${frame}: ${rounded} rounded to the nearest, ${otherwise} otherwise`);
+      await v.page.getByRole('button', { name: 'Leave' }).click();
+    }
+  } finally {
+    await v.close();
+  }
+});
+
+// The history follows the screen's pixel under the click wherever the
+// drawing buffer is not the program's 640 x 640, and ends on the colour the
+// screen shows there, to 1 a channel, on a turned cube.
+const screens = [
+  ['at a pixel ratio of 2', { viewport: { width: 1000, height: 1000 }, deviceScaleFactor: 2 }, false],
+  ['in full screen at 1920 x 1080', { viewport: { width: 1920, height: 1080 } }, true],
+];
+for (const [name, device, fullscreen] of screens) {
+  test(`a pick ${name} follows the screen's own pixel, at silhouette and digit edges`, async () => {
+    const v = await openPage(shared.browser, shared.server.origin, { device });
+    try {
+      await v.waitForHelp(shared.files.expect.help);
+      await v.focus();
+      for (const key of turned)
+        await v.page.keyboard.press(key);
+      await enterOrder(v);
+      if (fullscreen) {
+        await v.page.getByRole('button', { name: 'Full screen' }).click();
+        await v.page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
+      }
+      // The buffer at the displayed size in device pixels, drawn again.
+      await v.page.waitForFunction(() => {
+        const canvas = document.getElementById('viewer');
+        return canvas.width === Math.round(canvas.getBoundingClientRect().width * devicePixelRatio);
+      });
+      await toLast(v);
+      const c = await canvasOf(v);
+      assert.notEqual(c.width, 640, name);
+      // The screen's picture, without the marks over it.
+      await v.page.evaluate(() => { document.getElementById('marks').style.visibility = 'hidden'; });
+      const shot = decodePng(await v.page.screenshot({ scale: 'device' }));
+      await v.page.evaluate(() => { document.getElementById('marks').style.visibility = ''; });
+      const colour = (x, y) => {
+        const p = bufferPoint(c, x, y);
+        const i = (Math.floor(p.y * c.ratio) * shot.width + Math.floor(p.x * c.ratio)) * shot.channels;
+        return [shot.data[i], shot.data[i + 1], shot.data[i + 2]];
+      };
+      for (const [x, y, kind] of edgePixels(c.width, c.height, colour, 10)) {
+        const point = bufferPoint(c, x, y);
+        await v.page.mouse.click(point.x, point.y);
+        const history = await historyShown(v, x, y, { buffer: true });
+        assert.deepEqual(history.head.size, [c.width, c.height]);
+        assert.deepEqual(history.head.window, [Math.floor((x + 0.5) * 640 / c.width),
+                                               Math.floor((y + 0.5) * 640 / c.height)]);
+        const end = assertChain(history, `${name}, a ${kind} edge at ${x}, ${y}`);
+        const shown = colour(x, y);
+        assert.ok(end.every((ch, k) => Math.abs(ch - shown[k]) <= 1),
+          `${name}, a ${kind} edge at ${x}, ${y}: the screen shows ${shown}, the history ends on ${end}`);
+      }
+    } finally {
+      await v.close();
+    }
+  });
+}
 
 // The contrasts on the uniform test faces, by analytic colours at the
 // centre: the blend formula in the program's own face order.
@@ -377,7 +474,7 @@ test("'What if…' replays one blended pass without culling, and the frame witho
     // The depth test off changes nothing while the far sides come first...
     await v.page.selectOption('#what-if', 'noDepth');
     await toEnd();
-    assert.match(await words(v), / 0 pixels of the window come out otherwise/);
+    assert.match(await words(v), / Here no pixel of the window comes out otherwise than in the program's frame\.$/);
     await v.shows(cx, cy, e.twoPasses, e.tolerance);
     // ...and the program's own frame is the live one.
     await v.page.selectOption('#what-if', 'program');
@@ -395,7 +492,7 @@ test("'What if…' replays one blended pass without culling, and the frame witho
     await toEnd();
     const farOverNear = e.clockwise.map((c, k) => e.backAlone[k] + c * (1 - opacity));
     await v.shows(cx, cy - 1, farOverNear, e.tolerance + 1);
-    assert.doesNotMatch(await words(v), / 0 pixels of the window/);
+    assert.doesNotMatch(await words(v), /no pixel of the window/);
     // Leaving returns the live view, in the program's modes as they were.
     await v.page.getByRole('button', { name: 'Leave' }).click();
     await v.shows(cx, cy, e.clockwise, e.tolerance);
@@ -403,46 +500,109 @@ test("'What if…' replays one blended pass without culling, and the frame witho
       'true');
   }));
 
-test('in full screen the replay keeps its words and controls, large, and takes its keys; Play says Pause while it plays',
-  () => withTestFaces(shared, { device: { viewport: { width: 1920, height: 1080 } } }, async (v) => {
-    await enterOrder(v);
-    await v.page.getByRole('button', { name: 'Full screen' }).click();
-    await v.page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
-    const seen = await v.page.evaluate(() => {
-      const box = (id) => document.getElementById(id).getBoundingClientRect();
-      const shown = (id) => {
-        const b = box(id);
-        return b.width > 0 && b.left >= 0 && b.top >= 0 && b.right <= innerWidth && b.bottom <= innerHeight;
-      };
-      return { shown: ['order-step', 'order-back', 'order-play', 'order-next', 'order-leave', 'viewer'].filter(shown),
-               size: parseFloat(getComputedStyle(document.getElementById('order-step')).fontSize),
-               buttons: parseFloat(getComputedStyle(document.getElementById('order-next')).fontSize) };
-    });
-    assert.deepEqual(seen.shown, ['order-step', 'order-back', 'order-play', 'order-next', 'order-leave', 'viewer']);
-    assert.ok(seen.size >= 24 && seen.buttons >= 24, JSON.stringify(seen));
-    const at = async () => Number((await words(v)).match(/^Step (\d+) of/)[1]);
-    assert.equal(await at(), 1);
-    await v.page.keyboard.press('n');
-    await v.page.keyboard.press('PageDown');
-    assert.equal(await at(), 3);
-    await v.page.keyboard.press('b');
-    assert.equal(await at(), 2);
-    await v.page.keyboard.press('PageUp');
-    assert.equal(await at(), 1);
-    await v.page.keyboard.press('k');
-    assert.equal(await v.page.locator('#order-play').textContent(), 'Pause');
-    await v.page.locator('#order-step').getByText(/^Step 2 of/).waitFor({ timeout: limit(5000) });
-    await v.page.keyboard.press('k');
-    assert.equal(await v.page.locator('#order-play').textContent(), 'Play');
-    assert.equal(await v.page.locator('#order-play').getAttribute('aria-pressed'), null);
-    assert.equal(await v.page.evaluate(() => document.fullscreenElement?.id), 'stage');
-    await v.page.keyboard.press('Escape');
-    await v.page.waitForFunction(() => !document.fullscreenElement);
-    assert.equal(await v.page.evaluate(() => document.body.dataset.life), 'order');
-  }));
+// In full screen for a room: every text at least 24 CSS px, the stage in
+// the middle of the screen, the viewer's focus ring, the history in a box of
+// its own whose last line can be scrolled to and whose newest step's line is
+// in view, its numbers whole; the replay's keys wherever the focus is, the
+// chooser of contrasts too.
+test('in full screen the replay is large, centred and whole, and takes its keys wherever the focus is; Play says ' +
+  'Pause while it plays', () => withTestFaces(shared, { device: { viewport: { width: 1920, height: 1080 } } }, async (v) => {
+  await enterOrder(v);
+  await v.page.getByRole('button', { name: 'Full screen' }).click();
+  await v.page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
+  const at = async () => Number((await words(v)).match(/^Step (\d+) of/)[1]);
+  assert.equal(await at(), 1);
+  await v.page.keyboard.press('n');
+  await v.page.keyboard.press('PageDown');
+  assert.equal(await at(), 3);
+  await v.page.keyboard.press('b');
+  assert.equal(await at(), 2);
+  await v.page.keyboard.press('PageUp');
+  assert.equal(await at(), 1);
+  await v.page.keyboard.press('k');
+  assert.equal(await v.page.locator('#order-play').textContent(), 'Pause');
+  await v.page.locator('#order-step').getByText(/^Step 2 of/).waitFor({ timeout: limit(5000) });
+  await v.page.keyboard.press('k');
+  assert.equal(await v.page.locator('#order-play').textContent(), 'Play');
+  assert.equal(await v.page.locator('#order-play').getAttribute('aria-pressed'), null);
 
-// Phones on their side and upright: the view, the step's words and the
-// replay's buttons all on the first screen, after a pixel is picked too.
+  // A contrast chosen with the chooser's own arrow key; the remote's keys
+  // then still step and play, and leave the choice as it is.
+  await v.page.locator('#what-if').focus();
+  await v.page.keyboard.press('ArrowDown');
+  await v.page.locator('#order-step').getByText(/^Step 1 of 6\./).waitFor();
+  for (const [key, want] of [['n', 2], ['PageDown', 3], ['PageUp', 2], ['b', 1]]) {
+    await v.page.keyboard.press(key);
+    assert.equal(await at(), want, `${key} in the chooser`);
+  }
+  await v.page.keyboard.press('k');
+  assert.equal(await v.page.locator('#order-play').textContent(), 'Pause');
+  await v.page.keyboard.press('k');
+  assert.deepEqual(await v.page.evaluate(() => [document.activeElement.id, document.getElementById('what-if').value]),
+    ['what-if', 'onePass']);
+  await v.page.selectOption('#what-if', 'program');
+
+  // A pixel picked, the replay at its fifth step.
+  const centre = await v.at(cx + 0.5, cy + 0.5);
+  await v.page.mouse.click(centre.x, centre.y);
+  await v.page.locator('#history-list li').first().waitFor();
+  for (let i = await at(); i < 5; ++i)
+    await v.page.keyboard.press('n');
+  const seen = await v.page.evaluate(() => {
+    const box = (element) => element.getBoundingClientRect();
+    const inside = (b, o) => b.width > 0 && b.left >= o.left - 0.5 && b.top >= o.top - 0.5 &&
+                             b.right <= o.right + 0.5 && b.bottom <= o.bottom + 0.5;
+    const screen = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+    // Every element that shows text of its own, and its size.
+    const small = [...document.getElementById('stage').querySelectorAll('*')].filter((element) =>
+      box(element).width > 0 && [...element.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()) &&
+      parseFloat(getComputedStyle(element).fontSize) < 24)
+      .map((element) => `${element.tagName} "${element.textContent.trim().slice(0, 30)}" ` +
+                        getComputedStyle(element).fontSize);
+    const history = document.getElementById('history');
+    const items = [...history.querySelectorAll('li')];
+    const current = history.querySelector('li[aria-current]');
+    const newestInView = inside(box(current), box(history));
+    history.scrollTop = history.scrollHeight;
+    // The widest number the list shows, in its own font, against the room
+    // the list leaves for it.
+    const probe = document.createElement('span');
+    probe.textContent = `${items.length}.`;
+    items[0].append(probe);
+    const number = box(probe).width;
+    probe.remove();
+    const viewer = box(document.getElementById('viewer')), side = box(document.getElementById('side'));
+    return {
+      small,
+      shown: ['order-step', 'order-back', 'order-play', 'order-next', 'order-leave', 'viewer', 'history']
+        .filter((id) => inside(box(document.getElementById(id)), screen)),
+      newest: current.dataset.step, newestInView,
+      lastInView: inside(box(items.at(-1)), box(history)) && inside(box(items.at(-1)), screen),
+      scrolls: history.scrollHeight > history.clientHeight,
+      number, room: parseFloat(getComputedStyle(history.querySelector('ol')).paddingLeft),
+      margins: [viewer.left, innerWidth - side.right], gap: side.left - viewer.right,
+    };
+  });
+  assert.deepEqual(seen.small, []);
+  assert.deepEqual(seen.shown, ['order-step', 'order-back', 'order-play', 'order-next', 'order-leave', 'viewer', 'history']);
+  assert.ok(seen.newestInView && Number(seen.newest) <= 5, JSON.stringify(seen));
+  assert.ok(seen.lastInView, JSON.stringify(seen));
+  assert.ok(seen.number + 4 <= seen.room, `the list's numbers are ${seen.number} px in ${seen.room} px`);
+  assert.ok(Math.abs(seen.margins[0] - seen.margins[1]) <= 2 && seen.gap <= 17, JSON.stringify(seen));
+  // The viewer's focus ring, over its border.
+  await v.focus();
+  assert.equal(await v.page.evaluate(() =>
+    getComputedStyle(document.getElementById('viewer-box'), '::after').borderTopWidth), '4px');
+  assert.equal(await v.page.evaluate(() => document.fullscreenElement?.id), 'stage');
+  await v.page.keyboard.press('Escape');
+  await v.page.waitForFunction(() => !document.fullscreenElement);
+  assert.equal(await v.page.evaluate(() => document.body.dataset.life), 'order');
+}));
+
+// Phones on their side and upright: the view, the step's words, the
+// replay's buttons and the first line of a picked pixel's history all on
+// the first screen, in text of 14 CSS px at least on a phone on its side;
+// upright, the view stays where it is as the words change.
 const phones = [
   ['844 x 390', { ...devices['iPhone 13 landscape'], viewport: { width: 844, height: 390 } }],
   ['915 x 412', { ...devices['Pixel 7 landscape'], viewport: { width: 915, height: 412 } }],
@@ -451,30 +611,54 @@ const phones = [
   ['412 x 915, upright', devices['Pixel 7']],
 ];
 for (const [name, device] of phones) {
-  test(`a ${name} phone shows the view, the step's words and the replay's buttons on the first screen`, () =>
+  test(`a ${name} phone shows the view, the step's words, the replay's buttons and the history on the first screen`, () =>
     withTestFaces(shared, { device, focus: false }, async (v) => {
+      const viewerTop = () => v.page.evaluate(() => document.getElementById('viewer').getBoundingClientRect().top);
       await v.page.getByRole('button', { name: 'Drawing order' }).tap();
       await v.page.locator('#order-step').getByText(/^Step \d+ of/).waitFor();
       await v.page.getByRole('button', { name: 'Pause', exact: true }).tap();
-      await v.page.getByRole('button', { name: 'Next', exact: true }).tap();
+      // Upright, the words of every step take the same room.
+      const tops = [await viewerTop()];
+      for (let at = 1; at < 12; ++at) {
+        await v.page.getByRole('button', { name: 'Next', exact: true }).tap();
+        tops.push(await viewerTop());
+      }
       const centre = await v.at(cx, cy);
       await v.page.touchscreen.tap(centre.x, centre.y);
       await v.page.locator('#history-list li').first().waitFor();
+      tops.push(await viewerTop());
       const seen = await v.page.evaluate(() => {
-        const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
-        return { width: innerWidth, height: innerHeight, scroll: [scrollX, scrollY],
+        const box = (element) => element.getBoundingClientRect().toJSON();
+        const first = document.querySelector('#history-list li');
+        const newest = box(document.querySelector('#history-list li[aria-current]'));
+        document.getElementById('history').scrollTop = 0;
+        return { newest, width: innerWidth, height: innerHeight, scroll: [scrollX, scrollY],
                  boxes: Object.fromEntries(['viewer', 'order-step', 'order-back', 'order-play', 'order-next',
-                   'order-leave'].map((id) => [id, box(id)])) };
+                   'order-leave', 'history'].map((id) => [id, box(document.getElementById(id))])),
+                 first: box(first),
+                 sizes: ['order-step', 'order-next', 'what-if', 'history-head'].map((id) =>
+                   parseFloat(getComputedStyle(document.getElementById(id)).fontSize))
+                   .concat(parseFloat(getComputedStyle(first).fontSize)) };
       });
       assert.deepEqual(seen.scroll, [0, 0]);
       for (const [id, b] of Object.entries(seen.boxes))
         assert.ok(b.width > 0 && b.left >= 0 && b.top >= 0 && b.right <= seen.width && b.bottom <= seen.height,
           `${name}: ${id} at ${JSON.stringify(b)}`);
+      // The history's lines show in its box, itself on the screen: the
+      // newest step's, and the first when the box is scrolled to its top.
+      const history = seen.boxes.history;
+      for (const [which, line] of [['newest', seen.newest], ['first', seen.first]])
+        assert.ok(line.top >= history.top - 0.5 && line.top + 14 <= history.bottom, `${name}: the history's ${which} ` +
+          `line at ${JSON.stringify(line)} in ${JSON.stringify(history)}`);
       const step = seen.boxes['order-step'], view = seen.boxes.viewer;
       assert.ok(step.left >= view.right || step.top >= view.bottom, `${name}: the words cover the view`);
       // The panel takes no more than it needs: the viewer keeps most of the
       // screen's narrower side.
       assert.ok(view.width >= 0.55 * Math.min(seen.width, seen.height), `${name}: the viewer is ${view.width} px`);
+      if (seen.width > seen.height)
+        assert.ok(seen.sizes.every((size) => size >= 14), `${name}: text of ${seen.sizes} px`);
+      else
+        assert.ok(tops.every((top) => Math.abs(top - tops[0]) <= 0.5), `${name}: the viewer's top at ${tops}`);
     }));
 }
 

@@ -212,8 +212,14 @@ test('on a slow link the viewer says what is loading and how far until its first
       // not change as its first frame shows.
       assert.deepEqual(modes, ['Transparency on t true', 'Orthographic off p false',
         'Clockwise is front-facing off f false', 'Spin off space false']);
-      assert.ok(before.filter((s) => s.modes.length).every((s) => JSON.stringify(s.modes) === JSON.stringify(modes)),
-        JSON.stringify(before.map((s) => s.modes)));
+      // A button still arriving shows the part of its words parsed so far,
+      // with the state it has from the first.
+      const asStarted = (got, i) => {
+        const [text, pressed] = [got.slice(0, got.lastIndexOf(' ')), got.slice(got.lastIndexOf(' ') + 1)];
+        const want = modes[i];
+        return got === want || (pressed === want.slice(want.lastIndexOf(' ') + 1) && want.startsWith(text));
+      };
+      assert.ok(before.every((s) => s.modes.every(asStarted)), JSON.stringify(before.map((s) => s.modes)));
       await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1,
         uploadThroughput: -1 });
       await viewer.waitForHelp(shared.files.expect.help);
