@@ -3,10 +3,12 @@
 // Safari's engine (WebKitGTK's MiniBrowser through its WebDriver), both in a
 // real window on the virtual display the test command starts. The help
 // lines, the default view by colour, the focus ring, a key, a button, a drag
-// and its span, the drawing order (a step, a pixel's history, a contrast),
+// and its span, the drawing order (a step, a pixel's history, a contrast, and a
+// history picked at a pixel ratio of 2 against the screen),
 // quit, and no uncaught error. The site is served with the test faces in the
 // demo's place, so the first run already shows them.
 import { decodePng, fixtures, limit, serve } from './harness.mjs';
+import { assertChain, parseHead, parseHistory } from './history.mjs';
 
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -45,8 +47,9 @@ function miniBrowserPath() {
   throw new Error('no MiniBrowser found (Debian: webkit2gtk-driver); ORVALIS_MINIBROWSER names it');
 }
 
-// Firefox through puppeteer-core: what the main path needs of a browser.
-async function firefox() {
+// Firefox through puppeteer-core: what the main path needs of a browser, at
+// a pixel ratio of `ratio` (emulated).
+async function firefox({ ratio = 1 } = {}) {
   const browser = await puppeteer.launch({ browser: 'firefox', executablePath: firefoxPath, headless: false,
     protocol: 'webDriverBiDi' });
   const page = await browser.newPage();
@@ -58,7 +61,7 @@ async function firefox() {
     if (m.type() === 'error' || m.type() === 'warn')
       errors.push(`${m.type()}: ${m.text()}`);
   });
-  await page.setViewport({ width: 1000, height: 1000 });
+  await page.setViewport({ width: 1000, height: 1000, deviceScaleFactor: ratio });
   return {
     errors: async () => errors,
     // Each request's path, as the browser's network layer asked for it.
@@ -89,10 +92,13 @@ const freePort = () => new Promise((resolve) => {
   });
 });
 
-// WebKit through its WebDriver, spoken over HTTP.
-async function webkit() {
+// WebKit through its WebDriver, spoken over HTTP, at a pixel ratio of
+// `ratio`: the toolkit's scale of its window, which is then smaller, to fit
+// the virtual display.
+async function webkit({ ratio = 1 } = {}) {
   const port = await freePort();
-  const driver = spawn(webkitDriverPath, [`--port=${port}`], { stdio: 'ignore' });
+  const driver = spawn(webkitDriverPath, [`--port=${port}`], { stdio: 'ignore',
+    env: { ...process.env, GDK_SCALE: String(ratio) } });
   const call = async (method, path, body) => {
     for (let tries = 0; ; ++tries) {
       try {
@@ -113,7 +119,7 @@ async function webkit() {
   const { sessionId } = await call('POST', '/session', { capabilities: { alwaysMatch: {
     'webkitgtk:browserOptions': { binary: miniBrowserPath(), args: ['--automation'] } } } });
   const session = `/session/${sessionId}`;
-  await call('POST', `${session}/window/rect`, { width: 1000, height: 1000 });
+  await call('POST', `${session}/window/rect`, ratio === 1 ? { width: 1000, height: 1000 } : { width: 620, height: 500 });
   const script = (text) => call('POST', `${session}/execute/sync`, { script: `return (${text})()`, args: [] });
   return {
     // WebDriver has no hook before the page's scripts: errors are gathered
@@ -228,12 +234,16 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       box = await place();
       for (let i = 0; i < 3 && !/^Step 2 of 12\./.test(await text('order-step')); ++i)
         await click(/^Step 1 of/.test(await text('order-step')) ? 'order-next' : 'order-back');
-      assert.match(await text('order-step'), /^Step 2 of 12\. Pass 1 of 2, which culls the front-facing drawings \(counter-clockwise on the screen\): image 2 \(a far side\), drawn and blended over what was there: \d+ pixels\.$/);
+      assert.match(await text('order-step'), /^Step 2 of 12\. Pass 1 of 2, which culls the front-facing drawings \(counter-clockwise on the screen\): image 2 \(a far side\), drawn and blended over what was there: \d+ window pixels\.$/);
       await shows(cx, cy, e.backAlone, e.tolerance);
       await engine.pointer([['move', ...at(cx + 0.5, cy + 0.5)], ['down'], ['up']]);
-      assert.match(await text('history-head'), /^Pixel 320, 320 of the 640 × 640 window/);
+      // The driver clicks on whole CSS pixels: the window's pixel under the
+      // click is the one asked for, or its neighbour.
+      const picked = parseHead(await text('history-head')).window;
+      assert.ok(picked.every((c) => Math.abs(c - 320) <= 1), `${name}: picked ${picked}`);
       const history = await engine.evaluate(() => [...document.querySelectorAll('#history-list li')]
         .map((item) => item.textContent));
+      assertChain(parseHistory(history), name);
       assert.equal(history[0], 'Cleared to 0, 0, 0.');
       assert.match(history.at(-1), /^Read back from the frame: \d+, \d+, \d+\.$/);
       const frame = history.at(-1).match(/(\d+), (\d+), (\d+)/).slice(1).map(Number);
@@ -246,8 +256,9 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       for (let i = 0; i < 5; ++i)
         await click('order-next');
       assert.match(await text('order-step'), /^Step 6 of 6\. The one pass, which culls nothing: .* pixels of the window come out otherwise than in the program's frame; they are marked\.$/);
-      // Between the marks' lines, which hatch every sixth diagonal.
-      await shows(cx, cy - 1, e.clockwise, e.tolerance);
+      // Between the marks' lines, which hatch every sixth diagonal, and away
+      // from the picked pixel's mark.
+      await shows(cx - 12, cy + 12, e.clockwise, e.tolerance);
       await click('order-leave');
       box = await place();
       await shows(cx, cy, e.twoPasses, e.tolerance);
@@ -260,6 +271,75 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       }
       assert.equal(await engine.evaluate(() => document.getElementById('ended').textContent),
         'The program ended with exit status 1.');
+      assert.deepEqual(await engine.errors(), []);
+    } finally {
+      await engine.close();
+    }
+  });
+
+  // A history picked where the drawing buffer is twice the CSS size: the
+  // screen's own pixel under the click, at the centre and at the cube's
+  // silhouette, its sums adding up and ending on the colour the screen shows.
+  test(`${name}: a pixel's history picked at a pixel ratio of 2 adds up and ends on the screen's colour`, async () => {
+    const engine = await open({ ratio: 2 });
+    try {
+      await engine.goto(server.origin + '/');
+      const stdout = () => engine.evaluate(() => document.getElementById('stdout').textContent);
+      for (const end = Date.now() + limit(20000); await stdout() !== files.expect.help && Date.now() < end;)
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      assert.equal(await stdout(), files.expect.help);
+      assert.equal(await engine.evaluate(() => devicePixelRatio), 2);
+      const click = async (x, y) => engine.pointer([['move', x, y], ['down'], ['up']]);
+      const centreOf = async (id) => {
+        const rect = await engine.evaluate(`() => document.getElementById(${JSON.stringify(id)})
+          .getBoundingClientRect().toJSON()`);
+        return [rect.x + rect.width / 2, rect.y + rect.height / 2];
+      };
+      await click(...await centreOf('order-start'));
+      await click(...await centreOf('order-play'));
+      for (let i = 0; i < 11; ++i)
+        await click(...await centreOf('order-next'));
+      const text = (id) => engine.evaluate(`() => document.getElementById(${JSON.stringify(id)}).textContent`);
+      assert.match(await text('order-step'), /^Step 12 of 12\./);
+      // The screen's picture, without the marks over it.
+      await engine.evaluate(() => { document.getElementById('marks').style.visibility = 'hidden'; });
+      const shot = decodePng(await engine.screenshot());
+      await engine.evaluate(() => { document.getElementById('marks').style.visibility = ''; });
+      const c = await engine.evaluate(() => {
+        const canvas = document.getElementById('viewer');
+        return { box: canvas.getBoundingClientRect().toJSON(), width: canvas.width, inner: innerWidth };
+      });
+      const ratio = shot.width / c.inner;
+      assert.equal(c.width, Math.round(c.box.width * 2), `${name}: the buffer of a ${c.box.width} px viewer`);
+      // The drivers click on whole CSS pixels, each the corner of a device
+      // pixel: the buffer's pixel there, and the screen's.
+      const buffer = (cssX, cssY) => [cssX - c.box.x, cssY - c.box.y].map((v) => Math.floor(v * c.width / c.box.width));
+      const screen = (cssX, cssY) => {
+        const i = (Math.floor(cssY * ratio) * shot.width + Math.floor(cssX * ratio)) * shot.channels;
+        return [shot.data[i], shot.data[i + 1], shot.data[i + 2]];
+      };
+      // The centre, and the first pixel of the cube from the left along it.
+      const [midX, midY] = [c.box.x + c.box.width / 2, c.box.y + c.box.height / 2].map(Math.round);
+      let edgeX = Math.ceil(c.box.x);
+      while (edgeX < midX && Math.max(...screen(edgeX, midY)) <= 8)
+        ++edgeX;
+      for (const [cssX, cssY] of [[midX, midY], [edgeX, midY]]) {
+        const [x, y] = buffer(cssX, cssY);
+        await click(cssX, cssY);
+        for (const end = Date.now() + limit(5000); Date.now() < end;) {
+          const head = await text('history-head');
+          if (head.startsWith(`Pixel ${x}, ${y} of`))
+            break;
+          await new Promise((resolve) => setTimeout(resolve, 100));
+        }
+        assert.deepEqual(parseHead(await text('history-head')).buffer, [x, y]);
+        const items = await engine.evaluate(() => [...document.querySelectorAll('#history-list li')]
+          .map((item) => item.textContent));
+        const end = assertChain(parseHistory(items), `${name}, pixel ${x}, ${y}`);
+        const shown = screen(cssX, cssY);
+        assert.ok(end.every((ch, k) => Math.abs(ch - shown[k]) <= 1),
+          `${name}, pixel ${x}, ${y}: the screen shows ${shown}, the history ends on ${end}`);
+      }
       assert.deepEqual(await engine.errors(), []);
     } finally {
       await engine.close();
