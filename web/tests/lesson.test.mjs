@@ -61,6 +61,33 @@ function frameOf({ transparency = true, clockwise = false }, list = 'program') {
   return draws;
 }
 
+// One drawing as GL rasterizes it: its corners in the window, whether it is
+// a near side (its outside, counter-clockwise, faces the eye) and culled by
+// its winding on the screen, whether a point of the window is inside it,
+// and its depth there (-1 to 1), a plane through three corners.
+function rasterOf(draw, view) {
+  const corners = table[draw.image - 1].map((p) => project(p, view));
+  // Twice the signed area with y up: positive where they run counter-clockwise.
+  let area = 0;
+  for (let i = 0; i < 4; ++i) {
+    const [ax, ay] = corners[i], [bx, by] = corners[(i + 1) % 4];
+    area += ax * -by - bx * -ay;
+  }
+  const frontFacing = (area > 0) !== draw.clockwise;
+  const culled = draw.cull === 'front' ? frontFacing : draw.cull === 'back' ? !frontFacing : false;
+  const [p, q, r] = corners;
+  const det = (q[0] - p[0]) * (r[1] - p[1]) - (r[0] - p[0]) * (q[1] - p[1]);
+  const dzdx = ((q[2] - p[2]) * (r[1] - p[1]) - (r[2] - p[2]) * (q[1] - p[1])) / det;
+  const dzdy = ((r[2] - p[2]) * (q[0] - p[0]) - (q[2] - p[2]) * (r[0] - p[0])) / det;
+  const sign = Math.sign(area);
+  const inside = (x, y) => area !== 0 && corners.every((a, i) => {
+    const b = corners[(i + 1) % 4];
+    return sign * ((b[0] - a[0]) * -(y - a[1]) - -(b[1] - a[1]) * (x - a[0])) > 0;
+  });
+  const depthAt = (x, y) => p[2] + dzdx * (x - p[0]) + dzdy * (y - p[1]);
+  return { corners, near: area > 0, culled, inside, depthAt };
+}
+
 // Counts each drawing's pixels here, pixel centre by pixel centre, as GL
 // rasterizes: those inside its projected corners and the depth range
 // (covered), those culling keeps by their winding on the screen (kept),
@@ -70,25 +97,7 @@ function countFrame(draws, view) {
   const depth = new Float64Array(640 * 640).fill(1);
   const owner = new Int32Array(640 * 640).fill(-1);
   return draws.map((draw, index) => {
-    const corners = table[draw.image - 1].map((p) => project(p, view));
-    // Twice the signed area with y up: positive where they run counter-clockwise.
-    let area = 0;
-    for (let i = 0; i < 4; ++i) {
-      const [ax, ay] = corners[i], [bx, by] = corners[(i + 1) % 4];
-      area += ax * -by - bx * -ay;
-    }
-    const frontFacing = (area > 0) !== draw.clockwise;
-    const culled = draw.cull === 'front' ? frontFacing : draw.cull === 'back' ? !frontFacing : false;
-    // The depth over the window, a plane through three corners.
-    const [p, q, r] = corners;
-    const det = (q[0] - p[0]) * (r[1] - p[1]) - (r[0] - p[0]) * (q[1] - p[1]);
-    const dzdx = ((q[2] - p[2]) * (r[1] - p[1]) - (r[2] - p[2]) * (q[1] - p[1])) / det;
-    const dzdy = ((r[2] - p[2]) * (q[0] - p[0]) - (q[2] - p[2]) * (r[0] - p[0])) / det;
-    const sign = Math.sign(area);
-    const inside = (x, y) => corners.every((a, i) => {
-      const b = corners[(i + 1) % 4];
-      return sign * ((b[0] - a[0]) * -(y - a[1]) - -(b[1] - a[1]) * (x - a[0])) > 0;
-    });
+    const { corners, culled, inside, depthAt } = rasterOf(draw, view);
     const xs = corners.map((c) => c[0]), ys = corners.map((c) => c[1]);
     const counts = { covered: 0, kept: 0, passed: 0, nearer: new Map(), perimeter: 0 };
     for (let i = 0; i < 4; ++i)
@@ -96,9 +105,9 @@ function countFrame(draws, view) {
     for (let py = Math.max(0, Math.floor(Math.min(...ys))); py < Math.min(640, Math.ceil(Math.max(...ys))); ++py)
       for (let px = Math.max(0, Math.floor(Math.min(...xs))); px < Math.min(640, Math.ceil(Math.max(...xs))); ++px) {
         const x = px + 0.5, y = py + 0.5;
-        if (area === 0 || !inside(x, y))
+        if (!inside(x, y))
           continue;
-        const z = p[2] + dzdx * (x - p[0]) + dzdy * (y - p[1]);
+        const z = depthAt(x, y);
         if (z < -1 || z > 1)
           continue;
         counts.covered++;
@@ -119,6 +128,25 @@ function countFrame(draws, view) {
     return { ...counts, culled, corners };
   });
 }
+
+// At one point of the window, the drawing whose depth turned each drawing
+// away there (its index), or -1 for one not turned away.
+function nearerAt(draws, view, x, y) {
+  let depth = 1, owner = -1;
+  return draws.map((draw, index) => {
+    const { culled, inside, depthAt } = rasterOf(draw, view);
+    const z = depthAt(x, y);
+    if (!inside(x, y) || z < -1 || z > 1 || culled || !draw.depth)
+      return -1;
+    if ((z + 1) / 2 < depth) {
+      [depth, owner] = [(z + 1) / 2, index];
+      return -1;
+    }
+    return owner;
+  });
+}
+// A side's name in the lesson's words, from the test's own geometry.
+const sideSaid = (draw, view) => `image ${draw.image} (a ${rasterOf(draw, view).near ? 'near' : 'far'} side)`;
 
 // A step's counts, from its words.
 function countsSaid(words) {
@@ -227,10 +255,12 @@ test("after 'f' the far sides are drawn but rejected by the depth test, naming t
   }));
 
 // The step's face, outlined where GL's matrices put its corners, in their
-// order; dashed where the step was culled.
-test('each step outlines its face, corner by corner, dashed where it was culled', () =>
+// order; dashed where the step was culled, and only there: after 'f' the far
+// sides are drawn but turned away whole by the depth test.
+for (const [name, keys, modes] of [['turned', turned, {}], ["turned, after 'f'", [...turned, 'f'], { clockwise: true }]])
+test(`each step outlines its face, corner by corner, dashed where it was culled: ${name}`, () =>
   withTestFaces(shared, { device: laptop }, async (v) => {
-    for (const key of turned)
+    for (const key of keys)
       await v.page.keyboard.press(key);
     await enterOrder(v);
     const outline = () => v.page.evaluate(() => {
@@ -239,9 +269,11 @@ test('each step outlines its face, corner by corner, dashed where it was culled'
                dashed: getComputedStyle(line).strokeDasharray !== 'none',
                shown: document.getElementById('outline').getBoundingClientRect().width > 0 };
     });
-    const want = countFrame(frameOf({}), { x: 20, y: 30 });
+    const want = countFrame(frameOf(modes), { x: 20, y: 30 });
+    let rejectedWhole = 0;
     await eachStep(v, async (at) => {
       const got = await outline(), w = want[at - 1];
+      rejectedWhole += !w.culled && w.kept > 0 && w.passed === 0;
       assert.ok(got.shown);
       assert.equal(got.dashed, w.culled, `step ${at}`);
       assert.equal(got.points.length, 4, `step ${at}`);
@@ -253,6 +285,8 @@ test('each step outlines its face, corner by corner, dashed where it was culled'
         assert.ok(Math.hypot(gx - x, gy - y) < 1, `step ${at}, corner ${i}: ${gx}, ${gy}, want ${x}, ${y}`);
       });
     });
+    if (modes.clockwise)
+      assert.ok(rejectedWhole > 0, `${name}: ${rejectedWhole} steps rejected whole`);
     await v.page.getByRole('button', { name: 'Leave' }).click();
     assert.ok(await v.page.locator('#marks').isHidden());
   }));
@@ -349,6 +383,84 @@ test("one pixel's history, step by step, ends on the colour the frame holds ther
     await v.close();
   }
 });
+
+// A history names the side nearer at its own pixel: after 'f' on a turned
+// cube the far sides are turned away by one near side here and another
+// there. Picks whose point lies near where the nearer side changes are left
+// out: there a pixel's centre decides.
+test("a pixel's history names the side nearer at that pixel, which differs from pixel to pixel", () =>
+  withTestFaces(shared, { device: laptop }, async (v) => {
+    for (const key of [...turned, 'f'])
+      await v.page.keyboard.press(key);
+    await enterOrder(v);
+    const view = { x: 20, y: 30 }, draws = frameOf({ clockwise: true });
+    const c = await canvasOf(v);
+    const named = new Set();
+    let checked = 0;
+    for (let gy = 0; gy < 9; ++gy)
+      for (let gx = 0; gx < 9; ++gx) {
+        const [x, y] = [130 + 47 * gx, 130 + 43 * gy].map((w) => Math.floor((w + 0.5) * c.width / 640));
+        // The buffer pixel's centre in the window's pixels, and around it.
+        const [wx, wy] = [x, y].map((b) => (b + 0.5) * 640 / c.width);
+        const want = nearerAt(draws, view, wx, wy);
+        if ([[-1, 0], [1, 0], [0, -1], [0, 1]].some(([dx, dy]) =>
+          JSON.stringify(nearerAt(draws, view, wx + dx, wy + dy)) !== JSON.stringify(want)))
+          continue;
+        const point = bufferPoint(c, x, y);
+        await v.page.mouse.click(point.x, point.y);
+        const history = await historyShown(v, x, y, { buffer: true });
+        want.forEach((by, i) => {
+          const line = history.find((h) => h.text.startsWith(`Step ${i + 1}, `));
+          const said = line?.text.match(/: the depth test rejected it: (.*), drawn before it, (?:is|are) nearer here;/)?.[1];
+          assert.equal(said, by < 0 ? undefined : sideSaid(draws[by], view), `pixel ${x}, ${y}, step ${i + 1}: ${line?.text}`);
+          if (said) {
+            named.add(said);
+            ++checked;
+          }
+        });
+      }
+    assert.ok(checked >= 40 && named.size >= 2, `${checked} rejections, by ${[...named].join('; ')}`);
+  }));
+
+// A contrast's marks stand on the pixels that come out otherwise, as the
+// screen's own pictures of the two frames show them, on a turned cube whose
+// picture a mark mirrored or moved would not fit.
+test("a contrast's marks stand where its frame and the program's differ on the screen", () =>
+  withTestFaces(shared, { device: laptop }, async (v, e) => {
+    for (const key of turned)
+      await v.page.keyboard.press(key);
+    await enterOrder(v);
+    const lastPicture = async (list) => {
+      await v.page.selectOption('#what-if', list);
+      await toLast(v);
+      await v.page.evaluate(() => { document.getElementById('marks').style.visibility = 'hidden'; });
+      await v.page.evaluate(() => { document.getElementById('differs').style.visibility = 'hidden'; });
+      const picture = await v.picture();
+      await v.page.evaluate(() => {
+        for (const id of ['marks', 'differs'])
+          document.getElementById(id).style.visibility = '';
+      });
+      return picture;
+    };
+    const own = await lastPicture('program'), other = await lastPicture('onePass');
+    const marked = await v.page.evaluate(() => {
+      const canvas = document.getElementById('differs');
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const at = [];
+      for (let i = 0; i < canvas.width * canvas.height; ++i)
+        if (data[i * 4 + 3])
+          at.push([i % canvas.width, Math.floor(i / canvas.width)]);
+      return at;
+    });
+    // Each marked window pixel, at its centre in the pictures.
+    const differs = ([x, y]) => {
+      const i = (Math.floor((y + 0.5) * own.height / 640) * own.width + Math.floor((x + 0.5) * own.width / 640)) *
+        own.channels;
+      return [0, 1, 2].some((k) => Math.abs(own.data[i + k] - other.data[i + k]) > e.tolerance);
+    };
+    const on = marked.filter(differs).length;
+    assert.ok(marked.length > 10000 && on >= 0.99 * marked.length, `${on} of ${marked.length} marks on pixels that differ`);
+  }));
 
 // Every sum of every history adds up as printed and ends on the colour
 // printed after it, on a grid of picks over the whole view: as the cube
