@@ -75,7 +75,7 @@ if (order) {
     await next.click();
   if (kind === 'history') {
     // A pixel where a far side shows through the near one.
-    const pixel = await viewer.at(300.5, 260.5);
+    const pixel = await viewer.at(473.5, 304.5);
     await viewer.page.mouse.click(pixel.x, pixel.y);
     await viewer.page.locator('#history-list li').first().waitFor();
   }
