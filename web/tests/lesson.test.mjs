@@ -711,6 +711,18 @@ test('in full screen the replay is large, centred and whole, and takes its keys 
   assert.equal(await v.page.evaluate(() => document.body.dataset.life), 'order');
 }));
 
+// Full screen on an upright screen keeps the viewer above the panel, as
+// wide as the screen: the room's layout is for wide screens.
+test('in full screen on an upright screen the viewer keeps the width of the screen', () =>
+  withTestFaces(shared, { device: { viewport: { width: 600, height: 900 } } }, async (v) => {
+    await v.page.getByRole('button', { name: 'Full screen' }).click();
+    await v.page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
+    await enterOrder(v);
+    const [viewer, step] = await v.page.evaluate(() => ['viewer', 'order-step'].map((id) =>
+      document.getElementById(id).getBoundingClientRect().toJSON()));
+    assert.ok(viewer.width >= 0.5 * 600 && step.top >= viewer.bottom, `${JSON.stringify(viewer)}, ${JSON.stringify(step)}`);
+  }));
+
 // Phones on their side and upright: the view, the step's words, the
 // replay's buttons and the first line of a picked pixel's history all on
 // the first screen, in text of 14 CSS px at least on a phone on its side;
