@@ -556,12 +556,15 @@ mergeInto(LibraryManager.library, {
     // The pixel (x, y) of the drawing buffer, the screen's, from its top
     // left, through the shown list: the clear colour, then each drawing's
     // counts there and the colour and alpha it brings, and the colour after
-    // it.
+    // it. Null for a pixel outside the buffer.
     history: function(x, y) {
       var frame = orvalisGL.lastFrame;
       if (!frame || !orvalisGL.viewport)
         return null;
-      var draws = orvalisGL.list(), space = orvalisGL.space('buffer'), pixel = [x, space.height - 1 - y];
+      var space = orvalisGL.space('buffer');
+      if (x < 0 || y < 0 || x >= space.width || y >= space.height)
+        return null;
+      var draws = orvalisGL.list(), pixel = [x, space.height - 1 - y];
       var at = orvalisGL.measure(draws, frame.clear, space, pixel);
       // The colour the whole frame leaves there, read from its own picture,
       // drawn whole in the same space.

@@ -93,12 +93,7 @@ mergeInto(LibraryManager.library, {
     // The history of the drawing buffer's pixel (x, y), the screen's,
     // through the list the order shows.
     history: function(x, y) {
-      if (!orvalisGlut.started || orvalisGlut.ended)
-        return null;
-      var buffer = orvalisGL.space('buffer');
-      if (x < 0 || y < 0 || x >= buffer.width || y >= buffer.height)
-        return null;
-      return orvalisGL.history(x, y);
+      return orvalisGlut.started && !orvalisGlut.ended ? orvalisGL.history(x, y) : null;
     },
     showStep: function(count) {
       if (!orvalisGlut.started || orvalisGlut.ended)

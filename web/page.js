@@ -783,7 +783,7 @@ function showHistory() {
     `buffer, the screen's (from the top left), in pixel ${wx}, ${wy} of the program's ${order.width} × ` +
     `${order.height} window, through ${whatIf.selectedOptions[0].textContent}:`;
   // Each line with the step it tells of: the clear before the first, the
-  // read-back after the last.
+  // read-back with the last.
   const items = [[0, `Cleared to ${rgb(history.cleared)}.`]];
   let over = history.cleared;
   history.steps.forEach((at, i) => {
@@ -803,7 +803,7 @@ function showHistory() {
       over = at.after;
     }
   });
-  items.push([order.steps.length + 1, `Read back from the frame: ${rgb(history.frame)}.`]);
+  items.push([order.steps.length, `Read back from the frame: ${rgb(history.frame)}.`]);
   byId('history-list').replaceChildren(...items.map(([step, text]) => {
     const item = document.createElement('li');
     item.dataset.step = step;
@@ -814,12 +814,11 @@ function showHistory() {
   showHistoryStep();
 }
 // The history's line of the newest step shown (the clear before any, the
-// read-back after the last), marked and brought into view within the
-// history's own box, which the page around it does not scroll for.
+// read-back at the last), marked and brought into view within the history's
+// own box, which the page around it does not scroll for.
 function showHistoryStep() {
   const items = [...byId('history-list').children];
-  const newest = items.filter((item) => Number(item.dataset.step) <= order.at ||
-                                        (order.at === order.steps.length && item === items.at(-1))).at(-1);
+  const newest = items.filter((item) => Number(item.dataset.step) <= order.at).at(-1);
   for (const item of items)
     item.toggleAttribute('aria-current', item === newest);
   if (!newest)

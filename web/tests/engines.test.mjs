@@ -153,17 +153,30 @@ async function webkit({ ratio = 1 } = {}) {
   };
 }
 
+// What either engine's page shows, and a click on it: an element's text,
+// the program's help lines waited for, a click at a page point, and one at
+// the middle of an element.
+const textOf = (engine, id) => engine.evaluate(`() => document.getElementById(${JSON.stringify(id)}).textContent`);
+async function waitForHelp(engine) {
+  for (const end = Date.now() + limit(20000); await textOf(engine, 'stdout') !== files.expect.help && Date.now() < end;)
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  assert.equal(await textOf(engine, 'stdout'), files.expect.help);
+}
+const clickAt = (engine, x, y) => engine.pointer([['move', x, y], ['down'], ['up']]);
+async function clickOn(engine, id) {
+  const rect = await engine.evaluate(`() => document.getElementById(${JSON.stringify(id)})
+    .getBoundingClientRect().toJSON()`);
+  await clickAt(engine, rect.x + rect.width / 2, rect.y + rect.height / 2);
+}
+
 for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
   test(`${name}: help lines, the default view, a key, a button, a drag, the drawing order, quit, no uncaught error`, async () => {
     const e = files.expect;
     const engine = await open();
     try {
       await engine.goto(server.origin + '/');
-      const stdout = () => engine.evaluate(() => document.getElementById('stdout').textContent);
-      for (const end = Date.now() + limit(20000); await stdout() !== e.help && Date.now() < end;)
-        await new Promise((resolve) => setTimeout(resolve, 100));
-      assert.equal(await stdout(), e.help);
-      assert.equal(await engine.evaluate(() => document.getElementById('stderr').textContent), '');
+      await waitForHelp(engine);
+      assert.equal(await textOf(engine, 'stderr'), '');
       // Each file fetched once: the head's preloads are what the page then asks for.
       const requests = await engine.requests();
       assert.deepEqual(requests.filter((path, i) => requests.indexOf(path) !== i), [], `${name}: fetched twice`);
@@ -222,12 +235,8 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
 
       // The drawing order's main path: one step's words, one pixel's
       // history, one contrast, and back to the live view.
-      const click = async (id) => {
-        const rect = await engine.evaluate(`() => document.getElementById(${JSON.stringify(id)})
-          .getBoundingClientRect().toJSON()`);
-        await engine.pointer([['move', rect.x + rect.width / 2, rect.y + rect.height / 2], ['down'], ['up']]);
-      };
-      const text = (id) => engine.evaluate(`() => document.getElementById(${JSON.stringify(id)}).textContent`);
+      const click = (id) => clickOn(engine, id);
+      const text = (id) => textOf(engine, id);
       await click('order-start');
       await click('order-play');
       // The drawing order's panel takes room from the viewer, under it here.
@@ -284,22 +293,13 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
     const engine = await open({ ratio: 2 });
     try {
       await engine.goto(server.origin + '/');
-      const stdout = () => engine.evaluate(() => document.getElementById('stdout').textContent);
-      for (const end = Date.now() + limit(20000); await stdout() !== files.expect.help && Date.now() < end;)
-        await new Promise((resolve) => setTimeout(resolve, 100));
-      assert.equal(await stdout(), files.expect.help);
+      await waitForHelp(engine);
       assert.equal(await engine.evaluate(() => devicePixelRatio), 2);
-      const click = async (x, y) => engine.pointer([['move', x, y], ['down'], ['up']]);
-      const centreOf = async (id) => {
-        const rect = await engine.evaluate(`() => document.getElementById(${JSON.stringify(id)})
-          .getBoundingClientRect().toJSON()`);
-        return [rect.x + rect.width / 2, rect.y + rect.height / 2];
-      };
-      await click(...await centreOf('order-start'));
-      await click(...await centreOf('order-play'));
+      await clickOn(engine, 'order-start');
+      await clickOn(engine, 'order-play');
       for (let i = 0; i < 11; ++i)
-        await click(...await centreOf('order-next'));
-      const text = (id) => engine.evaluate(`() => document.getElementById(${JSON.stringify(id)}).textContent`);
+        await clickOn(engine, 'order-next');
+      const text = (id) => textOf(engine, id);
       assert.match(await text('order-step'), /^Step 12 of 12\./);
       // The screen's picture, without the marks over it.
       await engine.evaluate(() => { document.getElementById('marks').style.visibility = 'hidden'; });
@@ -325,7 +325,7 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
         ++edgeX;
       for (const [cssX, cssY] of [[midX, midY], [edgeX, midY]]) {
         const [x, y] = buffer(cssX, cssY);
-        await click(cssX, cssY);
+        await clickAt(engine, cssX, cssY);
         for (const end = Date.now() + limit(5000); Date.now() < end;) {
           const head = await text('history-head');
           if (head.startsWith(`Pixel ${x}, ${y} of`))

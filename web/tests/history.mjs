@@ -35,7 +35,7 @@ export function parseHistory(items) {
 // are the source's and the colour before it, its weights the alpha byte and
 // the rest of 255, its result theirs to the places printed, and the byte it
 // says was stored the nearest one, or else said as the GL's own; that byte
-// is the channel printed after it. Gives whether the GL rounded otherwise.
+// is the channel printed after it.
 export function assertSum(sum, k, blend, over, where) {
   const m = sum.match(/^(\d+) × (\d+)\/255 \+ (\d+) × (\d+)\/255 = (\d+(?:\.(\d+))?)(?:(, stored as )(\d+)|, which the GL stored as (\d+))?$/);
   assert.ok(m, `${where}: the sum "${sum}"`);
@@ -52,7 +52,6 @@ export function assertSum(sum, k, blend, over, where) {
   if (m[9])
     assert.ok(stored !== Math.round(exact) && Math.abs(stored - exact) < 1.5, `${where}: "${sum}"`);
   assert.equal(stored, blend.after[k], `${where}: "${sum}", then after it ${blend.after}`);
-  return Boolean(m[9]);
 }
 // The chain holds: each step starts from the colour before it, every sum
 // adds up as printed and ends on the colour printed after it, and the chain
