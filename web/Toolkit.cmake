@@ -1,8 +1,8 @@
 # The web build's stand-ins for the imported targets the viewer links: its GL
-# 1.1 calls (web/fixed_function.js) and its GLUT (web/glut.js) need no
+# 1.1 calls (web/gl/fixed_function.js) and its GLUT (web/program/glut.js) need no
 # library, only the switches set on the program in web/CMakeLists.txt, and a
-# freeglut header from web/include.
+# freeglut header from web/program/include.
 add_library(OpenGL::GL INTERFACE IMPORTED)
 add_library(OpenGL::GLU INTERFACE IMPORTED)
 add_library(GLUT::GLUT INTERFACE IMPORTED)
-set_target_properties(GLUT::GLUT PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${CMAKE_CURRENT_LIST_DIR}/include)
+set_target_properties(GLUT::GLUT PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${CMAKE_CURRENT_LIST_DIR}/program/include)

@@ -9,16 +9,22 @@
   tools/picture-face.env, so that none of them is written a second time;
 - the page and its scripts without their comments (whole-line ones in the
   scripts), which are for its readers here;
-- every file the page loads named with a hash of its content in its query
-  (page.js, the program's .js and .wasm, the face images), so that a browser
-  that kept an old file never pairs it with a new one;
+- the page's modules (page/page.js, at the site's top, and what it imports,
+  the lesson among them): bundled where a bundler is given, the lesson a
+  chunk of its own that the page imports when it needs it; else as they are,
+  each at its place under the site;
+- every file the page loads named with a hash of its content, in its query
+  or in the bundler's chunk names (page.js, its modules, the program's .js
+  and .wasm, the face images), so that a browser that kept an old file never
+  pairs it with a new one;
 - the face images gzip-compressed (faceN.tga.gz), which is what the page
   fetches and unpacks: compressed on the wire whatever the host, and about
   a three-hundredth of the face's size for the demo's own.
 
-    make_page.py SOURCE_DIR SITE_DIR FACES_DIR README FACTS_JSON PICTURE_FACE_ENV [MINIFIER]
+    make_page.py SOURCE_DIR SITE_DIR FACES_DIR README FACTS_JSON PICTURE_FACE_ENV [BUNDLER]
 
-MINIFIER, the Closure Compiler where it is installed, minifies page.js.
+BUNDLER, esbuild where it is installed, bundles and minifies the page's
+modules.
 
     make_page.py --compact SCRIPT OUT
 
@@ -30,9 +36,12 @@ import hashlib
 import html
 import json
 import os
+import posixpath
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
 
 def read(path):
@@ -113,13 +122,86 @@ def picture_face(env):
     return int(values["PICTURE_FACE_SIDE"]), float(values["PICTURE_FACE_OPACITY"])
 
 
-def minify(minifier, path):
-    """The script at path minified in place, its names kept where other
-    files can see them."""
-    subprocess.run([minifier, "--compilation_level", "SIMPLE", "--language_in", "ECMASCRIPT_2021",
-                    "--language_out", "ECMASCRIPT_2021", "--js", path, "--js_output_file", path + ".min"],
+# A module's relative imports, static and dynamic: `from './x.js'`,
+# `import './x.js'` and `import('./x.js')`.
+IMPORT = re.compile(r"""(\bfrom\s*|\bimport\s*\(?\s*)(['"])(\.{1,2}/[^'"?]+)\2""")
+ENTRY = "page/page.js"
+
+
+def site_path(module):
+    """Where a module of the web folder lies in the site: the page's entry at
+    the top, beside the page, every other one at its own place."""
+    return "page.js" if module == ENTRY else module
+
+
+def modules(source, entry=ENTRY):
+    """The page's modules, from its entry through their relative imports, each
+    after those it imports, with its imports, static ones marked: a list of
+    (module, [(specifier, module, static)])."""
+    found, order = {}, []
+
+    def visit(module):
+        if module in found:
+            return
+        found[module] = []
+        for match in IMPORT.finditer(read(f"{source}/{module}")):
+            target = posixpath.normpath(posixpath.join(posixpath.dirname(module), match.group(3)))
+            found[module].append((match.group(3), target, not match.group(1).rstrip().endswith("(")))
+            visit(target)
+        order.append(module)
+
+    visit(entry)
+    return [(m, found[m]) for m in order]
+
+
+def static_closure(graph, module):
+    """The modules `module` needs before it runs, itself apart."""
+    imports, seen = dict(graph), set()
+
+    def visit(m):
+        for _, target, static in imports[m]:
+            if static and target not in seen:
+                seen.add(target)
+                visit(target)
+
+    visit(module)
+    return sorted(seen)
+
+
+def write_modules(source, site, graph, text_of):
+    """Each module at its place in the site, as `text_of` gives it, its
+    imports naming each other's place with a hash of its content. Returns
+    each module's path from the site's top, with that hash."""
+    named = {}
+    for module, imports in graph:
+        text = text_of(module)
+        here = posixpath.dirname(site_path(module))
+        for specifier, target, _ in imports:
+            relative = posixpath.relpath(site_path(target), here or ".")
+            relative = relative if relative.startswith("../") else "./" + relative
+            hashed = relative + "?" + named[target].split("?", 1)[1]
+            text = re.sub(r"""(['"])""" + re.escape(specifier) + r"""\1""",
+                          lambda m, hashed=hashed: m.group(1) + hashed + m.group(1), text)
+        os.makedirs(posixpath.dirname(f"{site}/{site_path(module)}") or site, exist_ok=True)
+        write(f"{site}/{site_path(module)}", text)
+        named[module] = versioned(site, site_path(module))
+    return named
+
+
+def bundle(bundler, staged, site):
+    """The page's entry bundled with what it imports, minified, the modules
+    it imports only when it needs them in chunks of their own, named by a
+    hash of their content. Returns the chunks the entry imports before it
+    runs, from the site's top."""
+    meta = f"{staged}/meta.json"
+    subprocess.run([bundler, f"{staged}/{ENTRY}", "--bundle", "--splitting", "--format=esm", "--minify",
+                    "--legal-comments=none", f"--outdir={site}", "--entry-names=[name]",
+                    "--chunk-names=chunks/[name]-[hash]", f"--metafile={meta}", "--log-level=warning"],
                    check=True)
-    os.replace(path + ".min", path)
+    outputs = json.loads(read(meta))["outputs"]
+    entry = next(name for name, out in outputs.items() if out.get("entryPoint", "").endswith(ENTRY))
+    top = posixpath.dirname(entry)
+    return [posixpath.relpath(i["path"], top) for i in outputs[entry]["imports"] if i["kind"] == "import-statement"]
 
 
 def starting_modes(page, modes):
@@ -134,7 +216,7 @@ def starting_modes(page, modes):
                   r'<span class="state" aria-hidden="true">[^<]*</span>', button, page)
 
 
-def main(source, site, faces_dir, readme_path, facts_path, picture_face_path, minifier=None):
+def main(source, site, faces_dir, readme_path, facts_path, picture_face_path, bundler=None):
     readme = read(readme_path)
     facts = json.loads(read(facts_path))
     side, opacity = picture_face(read(picture_face_path))
@@ -158,22 +240,41 @@ def main(source, site, faces_dir, readme_path, facts_path, picture_face_path, mi
         "loadFailure": facts["loadFailureFormat"].removesuffix("\n"),
         "tga": facts["tga"],
     }
-    # The site's facts go where page.js holds the string '@SITE@', in either
-    # quotes: a tool that rewrites the script may choose the other.
+    # The site's facts go where the page's entry holds the string '@SITE@',
+    # in either quotes: a tool that rewrites the script may choose the other.
     site_json = json.dumps(config, separators=(",", ":"))
-    write(f"{site}/page.js", without_comments(read(f"{source}/page.js"))
-          .replace("@PROGRAM_JS@", program_js)
-          .replace("'@SITE@'", site_json).replace('"@SITE@"', site_json))
-    if minifier:
-        minify(minifier, f"{site}/page.js")
+    graph = modules(source)
+
+    def text_of(module):
+        return (without_comments(read(f"{source}/{module}")).replace("@PROGRAM_JS@", program_js)
+                .replace("'@SITE@'", site_json).replace('"@SITE@"', site_json))
+
+    # Nothing of an earlier build's modules or chunks stays behind.
+    for old in ["chunks", "page", "lesson", *{m.split("/", 1)[0] for m, _ in graph if "/" not in m}]:
+        path = f"{site}/{old}"
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+        elif os.path.exists(path):
+            os.remove(path)
+    if bundler:
+        with tempfile.TemporaryDirectory() as staged:
+            for module, _ in graph:
+                os.makedirs(posixpath.dirname(f"{staged}/{module}"), exist_ok=True)
+                write(f"{staged}/{module}", text_of(module))
+            needed = bundle(bundler, staged, site)
+        page_js = versioned(site, "page.js")
+    else:
+        named = write_modules(source, site, graph, text_of)
+        page_js = named[ENTRY]
+        needed = [named[m] for m in static_closure(graph, ENTRY)]
     file_fault = ("This page was opened from a file, and browsers run its program only from a web server: the "
                   "folder must be served. In the folder that holds this page, run  python3 -m http.server  and "
                   "open the address it prints (in the project: bash scripts/run-web.sh).")
     # What the page's head asks for at once: the program's module preloaded,
     # its WebAssembly and the faces fetched for the page's script to take.
-    early = [["modulepreload", program_js], ["fetch", config["wasm"]]]
+    early = [["modulepreload", "./" + m] for m in needed] + [["modulepreload", program_js], ["fetch", config["wasm"]]]
     early += [["fetch", face] for face, _ in config["faces"].values()]
-    page = (starting_modes(compact_page(read(f"{source}/index.html")), facts["startingModes"])
+    page = (starting_modes(compact_page(read(f"{source}/page/index.html")), facts["startingModes"])
             .replace("@EARLY@", json.dumps(early, separators=(",", ":")))
             .replace("@TITLE@", html.escape(title))
             .replace("@WINDOW_SIDE@", str(facts["windowSide"]))
@@ -183,7 +284,7 @@ def main(source, site, faces_dir, readme_path, facts_path, picture_face_path, mi
             .replace("@FACE_SIDE@", str(side))
             .replace("@FACE_OPACITY@", f"{opacity:g}")
             .replace("@PROGRAM_JS@", program_js)
-            .replace("@PAGE_JS@", "./" + versioned(site, "page.js")))
+            .replace("@PAGE_JS@", "./" + page_js))
     write(f"{site}/index.html", page)
 
 

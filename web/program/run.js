@@ -22,35 +22,26 @@
  * @param {(modes: {transparency: boolean, orthographic: boolean, clockwise: boolean, spin: boolean}) => void}
  *     options.modes the program's modes, as they are after its first frame and after each key or mouse
  *     event that reached it
- * @param {() => void} options.backToLive a key or the mouse ended the drawing order: the live view is back
+ * @param {() => void} options.backToLive a key or the mouse ended a hold (record.hold): the live view is back
  * @param {() => void} options.noWebGL the browser made no WebGL context for the window
  * @param {(error: Error) => void} options.failed the program could not be had, compiled or started
  * @returns {{key: (character: string) => void, middleClick: () => void, end: () => void,
- *     drawingOrder: (list?: string) => ?Order, history: (x: number, y: number) => ?History,
- *     showStep: (count: number) => void, live: () => void,
- *     picture: () => Promise<?Blob>}}
+ *     record: Record, picture: () => Promise<?Blob>}}
  *     what the page's buttons call: a key's character as the keyboard
  *     callback gets it, and a middle click; `end`, after which nothing of the
- *     run reacts to anything; the drawing order of the last frame, its first
- *     `count` drawings shown (the live view held meanwhile) and the live view
- *     back; and a PNG of what the window shows. A call before the window is
- *     open does nothing (null).
+ *     run reacts to anything; the frame's record; and a PNG of what the
+ *     window shows. A call before the window is open does nothing (null).
  *
- * The drawing order (`list`: 'program', the frame as drawn; 'onePass', its first pass's drawings once,
- * blended, nothing culled; 'noDepth', the frame without the depth test) is {steps, width, height,
- * differs, differing}: the window's size; for a contrast, one byte a pixel from the top row, 1 where its
- * frame comes out otherwise than the program's, and how many do. A Step is one drawing: {pass, passes}
- * (1-based); `culls` what its pass culls ('front-facing', 'back-facing', 'every' or null);
- * `frontWinding` the winding on the screen of front-facing drawings ('counter-clockwise' or
- * 'clockwise'); `image` the number of the face image it carries (0 for none); `near` whether its
- * outside faces the viewer; `frontFacing`, and `culled` whether its pass culls it; `blend`, `depth`
- * its modes; `outline` its corners in window pixels from the top left; and from the GL: the pixels it
- * `covered`, those culling `kept`, those that `passed` the depth test, those it `changed`, and
- * `nearer` the drawings before it ({step, image, near}) whose depth turned some of its pixels away.
- * A pixel's history (`x`, `y` a pixel of the drawing buffer, the screen's, from the top left) is
- * {width, height, cleared, steps, frame}: the drawing buffer's size, the clear colour, each drawing's
- * {covered, kept, passed, nearer (0-based steps), source, after} there, and the whole frame's colour
- * there (RGBA).
+ * The Record is {scene, hold, live, withGL}. `scene()` is the last frame the program drew as a value:
+ * {clear, clearColour, blend, viewport, draws}, the clear's mask and colour (0 to 1), the blend
+ * factors (glBlendFuncSeparate's four), the program's viewport in window pixels; each drawing {mode, count, vertices, matrix, texture, colour, alpha, name, image,
+ * modes}: its primitive and vertex count, x, y, z, s, t of each vertex, projection times modelview
+ * (column-major), the WebGL texture it samples (null: GL 1.1's white) and whether that gives colour and
+ * alpha, the texture bound (0 for none) and the number of its face image (0 for none), and its modes
+ * {blend, depth, cull, cullFace, frontFace} as GL enums. `withGL(body)` runs body(gl) on the window's
+ * context, and puts back every state the program's GL calls rely on but the clear colour, the blend
+ * factors and the scissor; `hold(draw)` shows draw(gl)'s drawing in the window, drawn again whenever the
+ * window must be, and holds the program's main loop until `live()` or a key or the mouse.
  */
 export function startRun(options) {
   let ended = false;
@@ -117,37 +108,21 @@ export function startRun(options) {
     key: (character) => toolkit()?.pressKey(character),
     middleClick: () => toolkit()?.middleClick(),
     end,
-    drawingOrder(list = 'program') {
-      const order = toolkit()?.order(list);
-      if (!order)
-        return null;
-      const textures = Array.from({ length: module._orvalis_face_count() },
-                                  (_, i) => module._orvalis_face_texture(i + 1));
-      const culls = new Map([[0x0404, 'front-facing'], [0x0405, 'back-facing'], [0x0408, 'every']]);
-      const image = (step) => (step.texture ? textures.indexOf(step.texture) + 1 : 0);
-      const steps = order.steps.map((step) => ({
-        pass: step.pass + 1,
-        passes: order.passes,
-        culls: culls.get(step.culling) || null,
-        frontWinding: step.counterClockwiseFront ? 'counter-clockwise' : 'clockwise',
-        image: image(step),
-        near: step.near,
-        frontFacing: step.frontFacing,
-        culled: step.culled,
-        blend: step.blend,
-        depth: step.depth,
-        outline: step.outline,
-        covered: step.covered,
-        kept: step.kept,
-        passed: step.passed,
-        changed: step.changed,
-        nearer: step.nearer.map((i) => ({ step: i + 1, image: image(order.steps[i]), near: order.steps[i].near })),
-      }));
-      return { steps, width: order.width, height: order.height, differs: order.differs, differing: order.differing };
+    record: {
+      scene() {
+        const scene = toolkit()?.scene();
+        if (!scene)
+          return null;
+        const faces = Array.from({ length: module._orvalis_face_count() },
+                                 (_, i) => module._orvalis_face_texture(i + 1));
+        for (const drawing of scene.draws)
+          drawing.image = drawing.name ? faces.indexOf(drawing.name) + 1 : 0;
+        return scene;
+      },
+      hold: (draw) => toolkit()?.hold(draw),
+      live: () => toolkit()?.live(),
+      withGL: (body) => toolkit()?.withGL(body),
     },
-    history: (x, y) => toolkit()?.history(x, y) ?? null,
-    showStep: (count) => toolkit()?.showStep(count),
-    live: () => toolkit()?.live(),
     picture: () => new Promise((resolve) => {
       if (!toolkit()?.picture(resolve))
         resolve(null);

@@ -1,4 +1,4 @@
-// The web build's GLUT (web/glut.js) has no header of its own: the
+// The web build's GLUT (web/program/glut.js) has no header of its own: the
 // toolchain's GLUT header declares every call the viewer makes, with
 // freeglut's names and numbers.
 #pragma once

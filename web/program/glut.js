@@ -17,21 +17,20 @@
 // 25 pixels in its direction.
 //
 // The drawing buffer is the canvas's displayed size in device pixels, as the
-// surface keeps it, onto which the GL calls map the program's viewport. For
-// the page's drawing order the window shows the last frame's first drawings
-// again, holding the main loop, until a key or the mouse brings the live view
-// back. The run
+// surface keeps it, onto which the GL calls map the program's viewport. The
+// window can be held on a drawing of another hand's (hold), the main loop
+// with it, until a key or the mouse brings the live view back. The run
 // that owns the module ends the window (end), as it does when the browser
 // takes the surface's context: every listener, the size's watch and the next
 // animation frame are gone with it, and no callback runs again.
 mergeInto(LibraryManager.library, {
-  $orvalisGlut__deps: ['$GL', '$orvalisGL'],
+  $orvalisGlut__deps: ['$GL', '$orvalisGL', '$orvalisRecord'],
   // What the run calls, by names that survive the toolchain's minifier.
   $orvalisGlut__postset: "Module['orvalisToolkit'] = { 'pressKey': orvalisGlut.pressKey, " +
                          "'middleClick': orvalisGlut.middleClick, 'end': orvalisGlut.end, " +
-                         "'prepare': orvalisGlut.prepare, 'order': orvalisGlut.order, " +
-                         "'showStep': orvalisGlut.showStep, 'live': orvalisGlut.live, " +
-                         "'picture': orvalisGlut.picture, 'history': orvalisGlut.history };",
+                         "'prepare': orvalisGlut.prepare, 'scene': orvalisGlut.scene, " +
+                         "'hold': orvalisGlut.hold, 'live': orvalisGlut.live, 'withGL': orvalisGlut.withGL, " +
+                         "'picture': orvalisGlut.picture };",
   $orvalisGlut: {
     width: 300, height: 300, // glutInitWindowSize, GLUT's default until then
     mode: 0,                 // glutInitDisplayMode
@@ -42,7 +41,7 @@ mergeInto(LibraryManager.library, {
     frame: 0,                // the animation frame asked for, or 0
     ended: false,
     started: false,          // the main loop has drawn its first frame
-    replaying: -1,           // drawings of the last frame shown again, or -1 for the live view
+    held: null,              // the drawing the window is held on, or null for the live view
     listening: null,         // aborts every listener of the window
     x: 0, y: 0,              // the pointer's latest position, in window pixels
     buttons: 0,              // the mouse's buttons held, as PointerEvent.buttons bits
@@ -62,7 +61,7 @@ mergeInto(LibraryManager.library, {
         return;
       var callbacks = orvalisGlut.callbacks;
       var input = callback === callbacks.keyboard || callback === callbacks.mouse || callback === callbacks.motion;
-      if (input && orvalisGlut.replaying >= 0) {
+      if (input && orvalisGlut.held) {
         orvalisGlut.live();
         Module['backToLive']();
       }
@@ -82,32 +81,40 @@ mergeInto(LibraryManager.library, {
         orvalisGlut.frame = requestAnimationFrame(orvalisGlut.tick);
     },
 
-    // The drawing order: the last frame's drawings, described; the first
-    // `count` of them shown again in the window, which holds the main loop
-    // (the program's idle step too) until `live`: its next frame is
-    // cancelled, and only a key or the mouse, which end the replay, would
-    // make the program ask for another.
-    order: function(list) {
-      return orvalisGlut.started && !orvalisGlut.ended ? orvalisGL.describe(list) : null;
+    // The last frame the program drew, as a value (the record's scene),
+    // once the window has drawn one.
+    scene: function() {
+      return orvalisGlut.started && !orvalisGlut.ended ? orvalisRecord.scene(orvalisGL.viewport)
+                                                       : null;
     },
-    // The history of the drawing buffer's pixel (x, y), the screen's,
-    // through the list the order shows.
-    history: function(x, y) {
-      return orvalisGlut.started && !orvalisGlut.ended ? orvalisGL.history(x, y) : null;
+    // Another hand's drawing on the window's context (`body`, given it),
+    // with every state the program's GL calls rely on put back after it.
+    withGL: function(body) {
+      if (!orvalisGlut.started || orvalisGlut.ended)
+        return undefined;
+      try {
+        return body(GLctx);
+      } finally {
+        orvalisGL.restore();
+      }
     },
-    showStep: function(count) {
+    // The window shows `draw`'s drawing, now and whenever it must be drawn
+    // again, and holds the main loop (the program's idle step too) until
+    // `live`: its next frame is cancelled, and only a key or the mouse, which
+    // bring the live view back, would make the program ask for another.
+    hold: function(draw) {
       if (!orvalisGlut.started || orvalisGlut.ended)
         return;
       if (orvalisGlut.frame)
         cancelAnimationFrame(orvalisGlut.frame);
       orvalisGlut.frame = 0;
-      orvalisGlut.replaying = count;
-      orvalisGL.replay(count);
+      orvalisGlut.held = draw;
+      orvalisGlut.withGL(draw);
     },
     live: function() {
-      if (orvalisGlut.replaying < 0)
+      if (!orvalisGlut.held)
         return;
-      orvalisGlut.replaying = -1;
+      orvalisGlut.held = null;
       orvalisGlut.posted = true;
       orvalisGlut.schedule();
     },
@@ -121,8 +128,8 @@ mergeInto(LibraryManager.library, {
       return true;
     },
     redraw: function() {
-      if (orvalisGlut.replaying >= 0)
-        orvalisGL.replay(orvalisGlut.replaying);
+      if (orvalisGlut.held)
+        orvalisGlut.withGL(orvalisGlut.held);
       else
         orvalisGlut.call(orvalisGlut.callbacks.display, []);
     },
@@ -418,10 +425,10 @@ mergeInto(LibraryManager.library, {
   },
 
   // The browser shows the drawing buffer once the task that drew it ends;
-  // the frame is the one the drawing order replays.
-  glutSwapBuffers__deps: ['$orvalisGL'],
+  // the frame is the record's last.
+  glutSwapBuffers__deps: ['$orvalisRecord'],
   glutSwapBuffers: function() {
-    orvalisGL.endFrame();
+    orvalisRecord.end();
   },
 
   // Reshape, then the first frame at once, as a native window is first

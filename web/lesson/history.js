@@ -1,0 +1,133 @@
+// One pixel's history in the drawing order: a pixel of the screen (of the
+// drawing buffer, at whatever size and pixel ratio it has) picked by a press
+// on the view or moved by the arrow keys in the history, followed through the
+// method shown: the clear colour, then each drawing that covers it, in the
+// order drawn, with what it brought and what the GL did, and last the colour
+// the whole frame left there.
+import { pixelHistory } from './measure.js';
+import { historyLines } from './words.js';
+
+const byId = (id) => document.getElementById(id);
+
+export class PixelHistory {
+  // `order` is the drawing order's state (its record, scene, drawings,
+  // steps, step shown and window size); `marked` shows the marks again,
+  // `methodName` says the method shown.
+  constructor(surface, order, { marked, methodName }) {
+    this.surface = surface;
+    this.order = order;
+    this.marked = marked;
+    this.methodName = methodName;
+    this.box = byId('history');
+    this.pixel = null;     // the picked pixel of the drawing buffer, or null
+    this.pickedIn = null;  // the buffer's size as it was picked
+    // In the drawing order a press on the view picks the pixel of the screen
+    // under it, and the program sees none of the pointer's events.
+    for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel']) {
+      surface.box.addEventListener(type, (event) => {
+        if (!order.opened)
+          return;
+        event.stopPropagation();
+        if (type !== 'pointerdown')
+          return;
+        event.preventDefault();
+        const { canvas } = surface, box = canvas.getBoundingClientRect();
+        this.pick(Math.floor((event.clientX - box.left) * canvas.width / box.width),
+                  Math.floor((event.clientY - box.top) * canvas.height / box.height));
+      }, true);
+    }
+    // A buffer that changed size under a picked pixel: its history again, in
+    // the new one.
+    surface.refitted = () => {
+      if (order.opened)
+        this.show();
+    };
+    // The arrow keys move the picked pixel by one pixel of the screen while
+    // the history has the focus, ten at a time with Shift.
+    this.box.addEventListener('keydown', (event) => {
+      const moves = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+      const move = moves[event.key];
+      if (!move || !order.opened)
+        return;
+      event.preventDefault();
+      const by = event.shiftKey ? 10 : 1;
+      const at = this.pixelNow();
+      if (at)
+        this.pick(at[0] + move[0] * by, at[1] + move[1] * by);
+      else
+        this.pick(surface.canvas.width >> 1, surface.canvas.height >> 1);
+    });
+  }
+
+  clear() {
+    this.pixel = null;
+    byId('history-list').textContent = '';
+  }
+
+  // The picked pixel of the drawing buffer as it is now: one picked before
+  // the buffer changed size (full screen, a turned phone) stays where it was
+  // on the view.
+  pixelNow() {
+    const size = [this.surface.canvas.width, this.surface.canvas.height];
+    if (this.pixel && (this.pickedIn[0] !== size[0] || this.pickedIn[1] !== size[1])) {
+      this.pixel = this.pixel.map((c, k) => Math.min(size[k] - 1, Math.floor((c + 0.5) * size[k] / this.pickedIn[k])));
+      this.pickedIn = size;
+    }
+    return this.pixel;
+  }
+
+  // Where the picked pixel lies in the window's pixels (its centre), which
+  // the marks are drawn in; null with none picked.
+  windowPoint() {
+    const at = this.pixelNow();
+    return at && [(at[0] + 0.5) * this.order.width / this.pickedIn[0],
+                  (at[1] + 0.5) * this.order.height / this.pickedIn[1]];
+  }
+
+  pick(x, y) {
+    const size = [this.surface.canvas.width, this.surface.canvas.height];
+    this.pixel = [x, y].map((c, k) => Math.max(0, Math.min(size[k] - 1, c)));
+    this.pickedIn = size;
+    this.show();
+  }
+
+  // The picked pixel's history through the method shown, where one is picked.
+  show() {
+    const at = this.pixelNow();
+    if (!at)
+      return;
+    const [x, y] = at, order = this.order;
+    const history = order.record.withGL((gl) => pixelHistory(gl, order.scene, order.draws, x, y));
+    if (!history)
+      return;
+    const [wx, wy] = this.windowPoint().map(Math.floor);
+    byId('history-head').textContent = `Pixel ${x}, ${y} of the ${history.width} × ${history.height} drawing ` +
+      `buffer, the screen's (from the top left), in pixel ${wx}, ${wy} of the program's ${order.width} × ` +
+      `${order.height} window, through ${this.methodName()}:`;
+    byId('history-list').replaceChildren(...historyLines(history, order.steps).map(([step, text]) => {
+      const item = document.createElement('li');
+      item.dataset.step = step;
+      item.textContent = text;
+      return item;
+    }));
+    this.marked();
+    this.showStep();
+  }
+
+  // The history's line of the newest step shown (the clear before any, the
+  // read-back at the last), marked and brought into view within the
+  // history's own box, which the page around it does not scroll for.
+  showStep() {
+    const items = [...byId('history-list').children];
+    const newest = items.filter((item) => Number(item.dataset.step) <= this.order.at).at(-1);
+    for (const item of items)
+      item.toggleAttribute('aria-current', item === newest);
+    if (!newest)
+      return;
+    const box = this.box.getBoundingClientRect(), line = newest.getBoundingClientRect();
+    if (line.bottom > box.bottom)
+      this.box.scrollTop += Math.min(line.bottom - box.bottom, line.top - box.top);
+    else if (line.top < box.top)
+      this.box.scrollTop += line.top - box.top;
+  }
+}

@@ -1,0 +1,175 @@
+// What the GL did with each drawing of a scene drawn by a method, read back
+// from the GL itself: the scene's drawings drawn again off the screen, in the
+// program's window (where the steps count its pixels) or in the drawing
+// buffer (where one pixel of the screen is followed). It takes a scene and
+// the drawings a method makes of it, and knows nothing of where they came
+// from.
+import { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf } from './painter.js';
+
+// The program's window, at its own size and viewport.
+export function windowSpace(scene) {
+  const v = scene.viewport;
+  return { name: 'window', width: Math.max(1, v[0] + v[2]), height: Math.max(1, v[1] + v[3]), viewport: v };
+}
+// The drawing buffer, the screen's pixels, at its size and in the viewport
+// the program has there now.
+export function bufferSpace(gl) {
+  return { name: 'buffer', width: gl.drawingBufferWidth, height: gl.drawingBufferHeight,
+           viewport: Array.from(gl.getParameter(0x0BA2 /* GL_VIEWPORT */)) };
+}
+
+// The modes of a drawing, but for blending (off for the passes that only
+// ask which pixels a drawing reached).
+const unblended = (modes) => ({ ...modes, blend: false });
+const bare = { blend: false, depth: false, cull: false, cullFace: 0x0405, frontFace: 0x0901 };
+
+// What each of `draws` did (everywhere in `space`, or at its pixel `pixel`,
+// [x, y] from the bottom): the pixels it covers whatever the modes
+// (`covered`); those culling leaves it (`kept`); those that passed the depth
+// test (`passed`) and, of the others, which drawing before it holds the
+// nearer depth there (`nearer`: drawing index -> pixels); and how many pixels
+// it changed (`changed`). `last` is the whole frame's last picture (RGBA,
+// from the bottom row); at a pixel, `cleared` is its clear colour, `afters`
+// each drawing's colour after it and `source` the colour and alpha each
+// brings. Drawn on `gl`, whose state the caller puts back.
+export function measure(gl, scene, draws, space, pixel = null) {
+  const p = painterOf(gl), n = draws.length;
+  const o = p.target(space, pixel);
+  const size = pixel ? 4 : o.width * o.height * 4;
+  const results = draws.map(() => ({ covered: 0, kept: 0, passed: 0, changed: 0, nearer: {} }));
+  const covered = [], kept = [];
+  // Coverage, 32 drawings to a read: each adds its own bit of a pixel's 32,
+  // with blending adding them up, depth test off.
+  gl.blendFuncSeparate(1, 1, 1, 1);
+  for (let first = 0; first < n; first += 32) {
+    [covered, kept].forEach((bits, culling) => {
+      p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT);
+      for (let j = first; j < Math.min(n, first + 32); ++j) {
+        const m = draws[j].modes, rgba = [0, 0, 0, 0];
+        rgba[(j - first) >> 3] = 1 << ((j - first) & 7);
+        p.setModes({ blend: true, depth: false, cull: culling ? m.cull : false, cullFace: m.cullFace,
+                     frontFace: m.frontFace });
+        p.drawFlat(draws[j], rgba);
+      }
+      bits.push(p.read(o, pixel));
+    });
+  }
+  const b = scene.blend;
+  gl.blendFuncSeparate(b[0], b[1], b[2], b[3]);
+  const has = (bits, j, at) => (bits[j >> 5][at + ((j & 31) >> 3)] >> (j & 7)) & 1;
+  for (let at = 0; at < size; at += 4)
+    for (let j = 0; j < n; ++j) {
+      results[j].covered += has(covered, j, at);
+      results[j].kept += has(kept, j, at);
+    }
+  // The depth test: the drawings before each, in their modes, each in a
+  // colour of its own (its index plus one, in red and green), then the
+  // drawing itself in blue; where it is not blue, the colour names the
+  // drawing whose depth it did not pass.
+  for (let i = 0; i < n; ++i) {
+    const r = results[i];
+    if (!r.kept || !draws[i].modes.depth) {
+      r.passed = r.kept;
+      continue;
+    }
+    p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (let j = 0; j < i; ++j) {
+      p.setModes(unblended(draws[j].modes));
+      p.drawFlat(draws[j], [(j + 1) & 255, (j + 1) >> 8, 0, 255]);
+    }
+    p.setModes(unblended(draws[i].modes));
+    p.drawFlat(draws[i], [0, 0, 255, 255]);
+    const ids = p.read(o, pixel);
+    for (let at = 0; at < size; at += 4) {
+      if (!has(kept, i, at))
+        continue;
+      if (ids[at + 2] === 255) {
+        r.passed++;
+      } else {
+        const by = ids[at] + 256 * ids[at + 1] - 1;
+        r.nearer[by] = (r.nearer[by] || 0) + 1;
+      }
+    }
+  }
+  // What each drawing brings to the pixel, alone.
+  const source = [];
+  if (pixel)
+    for (const drawing of draws) {
+      p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      p.setModes(bare);
+      p.draw(drawing);
+      source.push(Array.from(p.read(o, pixel)));
+    }
+  // The frame itself, drawing by drawing.
+  p.clearTo(scene.clearColour, scene.clear | GL_COLOR_BUFFER_BIT);
+  let before = p.read(o, pixel), after = new Uint8Array(size);
+  const cleared = pixel ? Array.from(before) : null, afters = [];
+  draws.forEach((drawing, i) => {
+    p.setModes(drawing.modes);
+    p.draw(drawing);
+    p.read(o, pixel, after);
+    for (let at = 0; at < size; at += 4)
+      if (after[at] !== before[at] || after[at + 1] !== before[at + 1] || after[at + 2] !== before[at + 2])
+        results[i].changed++;
+    if (pixel)
+      afters.push(Array.from(after));
+    [before, after] = [after, before];
+  });
+  p.done(scene);
+  return { steps: results, width: o.width, height: o.height, cleared, last: before, afters, source };
+}
+
+// The whole frame of `draws` in `space`, read back (RGBA, from the bottom
+// row; at `pixel` alone where given, though drawn whole).
+export function picture(gl, scene, draws, space, pixel = null) {
+  const p = painterOf(gl);
+  const o = p.target(space, null);
+  p.clearTo(scene.clearColour, scene.clear | GL_COLOR_BUFFER_BIT);
+  for (const drawing of draws) {
+    p.setModes(drawing.modes);
+    p.draw(drawing);
+  }
+  const bytes = p.read(o, pixel);
+  p.done(scene);
+  return bytes;
+}
+
+// The drawing buffer's pixel (x, y), the screen's, from its top left,
+// through `draws`: the buffer's size, the clear colour, each drawing's
+// counts there (`nearer` as the indexes of the drawings that hold a nearer
+// depth), the colour and alpha it brings and the colour after it, and the
+// colour the whole frame leaves there, read from its own picture drawn whole
+// in the same space. Null for a pixel outside the buffer.
+export function pixelHistory(gl, scene, draws, x, y) {
+  const space = bufferSpace(gl);
+  if (x < 0 || y < 0 || x >= space.width || y >= space.height)
+    return null;
+  const pixel = [x, space.height - 1 - y];
+  const at = measure(gl, scene, draws, space, pixel);
+  return {
+    width: space.width,
+    height: space.height,
+    cleared: at.cleared,
+    steps: at.steps.map((step, k) => ({ covered: step.covered > 0, kept: step.kept > 0, passed: step.passed > 0,
+                                        nearer: Object.keys(step.nearer).map(Number), source: at.source[k],
+                                        after: at.afters[k] })),
+    frame: Array.from(picture(gl, scene, draws, space, pixel)),
+  };
+}
+
+// The pixels where two pictures of `width` × `height` (RGBA, from the
+// bottom row) differ in colour: one byte a pixel, from the top row, and
+// their count.
+export function differing(own, other, width, height) {
+  const marks = new Uint8Array(width * height);
+  let count = 0;
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const at = ((height - 1 - y) * width + x) * 4;
+      if (own[at] !== other[at] || own[at + 1] !== other[at + 1] || own[at + 2] !== other[at + 2]) {
+        marks[y * width + x] = 1;
+        ++count;
+      }
+    }
+  return { marks, count };
+}

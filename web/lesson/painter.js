@@ -1,0 +1,219 @@
+// The lesson's own drawing on the viewer's context: a scene's drawings drawn
+// as GL 1.1 draws them (a texture's colour and alpha where its format has
+// them, else white and opaque), or each in one colour of the lesson's
+// choosing; on the screen or off it, in a colour texture of 8 bits a channel
+// with a depth buffer, one target for each space it is drawn in. It knows a
+// drawing only as a scene gives it, and nothing of who made the scene.
+//
+// Its callers draw inside the record's withGL, which puts back what the
+// program's GL calls rely on; the clear colour, the blend factors and the
+// scissor, which that leaves alone, are put back here (`done`).
+
+const GL_TEXTURE_2D = 0x0DE1;
+const GL_ARRAY_BUFFER = 0x8892;
+const GL_ELEMENT_ARRAY_BUFFER = 0x8893;
+const GL_FRAMEBUFFER = 0x8D40;
+const GL_RENDERBUFFER = 0x8D41;
+const GL_RGBA = 0x1908;
+const GL_UNSIGNED_BYTE = 0x1401;
+const GL_FLOAT = 0x1406;
+const GL_BLEND = 0x0BE2;
+const GL_DEPTH_TEST = 0x0B71;
+const GL_CULL_FACE = 0x0B44;
+const GL_SCISSOR_TEST = 0x0C11;
+export const GL_COLOR_BUFFER_BIT = 0x4000;
+export const GL_DEPTH_BUFFER_BIT = 0x0100;
+export const GL_CCW = 0x0901;
+export const GL_FRONT = 0x0404;
+export const GL_BACK = 0x0405;
+export const GL_FRONT_AND_BACK = 0x0408;
+const GL_QUADS = 0x0007;
+const GL_QUAD_STRIP = 0x0008;
+const GL_POLYGON = 0x0009;
+
+function compile(gl, vertex, fragment) {
+  const program = gl.createProgram();
+  for (const [type, text] of [[0x8B31 /* GL_VERTEX_SHADER */, vertex], [0x8B30 /* GL_FRAGMENT_SHADER */, fragment]]) {
+    const shader = gl.createShader(type);
+    gl.shaderSource(shader, text);
+    gl.compileShader(shader);
+    gl.attachShader(program, shader);
+  }
+  gl.bindAttribLocation(program, 0, 'position');
+  gl.bindAttribLocation(program, 1, 'st');
+  gl.linkProgram(program);
+  return program;
+}
+
+// One painter for each context, made as the lesson first draws on it.
+const painters = new WeakMap();
+export function painterOf(gl) {
+  if (!painters.has(gl))
+    painters.set(gl, new Painter(gl));
+  return painters.get(gl);
+}
+
+class Painter {
+  constructor(gl) {
+    this.gl = gl;
+    const textured = compile(gl,
+      'attribute vec3 position; attribute vec2 st; uniform mat4 matrix; varying vec2 v;' +
+      'void main() { v = st; gl_Position = matrix * vec4(position, 1.0); }',
+      // kind.x: the texture has colour; kind.y: it has alpha.
+      'precision mediump float; uniform sampler2D image; uniform vec2 kind; varying vec2 v;' +
+      'void main() { vec4 t = texture2D(image, v);' +
+      '  gl_FragColor = vec4(mix(vec3(1.0), t.rgb, kind.x), mix(1.0, t.a, kind.y)); }');
+    const flat = compile(gl,
+      'attribute vec3 position; uniform mat4 matrix; void main() { gl_Position = matrix * vec4(position, 1.0); }',
+      'precision mediump float; uniform vec4 colour; void main() { gl_FragColor = colour; }');
+    this.textured = { program: textured, matrix: gl.getUniformLocation(textured, 'matrix'),
+                      kind: gl.getUniformLocation(textured, 'kind') };
+    this.flat = { program: flat, matrix: gl.getUniformLocation(flat, 'matrix'),
+                  colour: gl.getUniformLocation(flat, 'colour') };
+    this.buffer = gl.createBuffer();
+    this.indices = gl.createBuffer();
+    this.quadCapacity = 0;
+    // GL 1.1's current colour, white, as a texture of one texel.
+    this.white = gl.createTexture();
+    gl.bindTexture(GL_TEXTURE_2D, this.white);
+    gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, new Uint8Array([255, 255, 255, 255]));
+    this.targets = new Map();
+  }
+
+  // The state every drawing here starts from: the lesson's buffers and
+  // attributes.
+  begin() {
+    const gl = this.gl;
+    gl.bindBuffer(GL_ARRAY_BUFFER, this.buffer);
+    gl.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, this.indices);
+    gl.enableVertexAttribArray(0);
+    gl.enableVertexAttribArray(1);
+    gl.vertexAttribPointer(0, 3, GL_FLOAT, false, 20, 0);
+    gl.vertexAttribPointer(1, 2, GL_FLOAT, false, 20, 12);
+  }
+
+  // What the record leaves to the hand that drew: the scene's clear colour
+  // and blend factors, and no scissor.
+  done(scene) {
+    const gl = this.gl, c = scene.clearColour, b = scene.blend;
+    gl.disable(GL_SCISSOR_TEST);
+    gl.clearColor(c[0], c[1], c[2], c[3]);
+    gl.blendFuncSeparate(b[0], b[1], b[2], b[3]);
+  }
+
+  setModes(modes) {
+    const gl = this.gl;
+    for (const [cap, on] of [[GL_BLEND, modes.blend], [GL_DEPTH_TEST, modes.depth], [GL_CULL_FACE, modes.cull]]) {
+      if (on)
+        gl.enable(cap);
+      else
+        gl.disable(cap);
+    }
+    gl.cullFace(modes.cullFace);
+    gl.frontFace(modes.frontFace);
+  }
+
+  clearTo(rgba, mask) {
+    this.gl.clearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+    this.gl.clear(mask);
+  }
+
+  // A drawing's vertices, as its primitive, in whatever program is in use.
+  vertices(drawing) {
+    const gl = this.gl;
+    gl.bufferData(GL_ARRAY_BUFFER, drawing.vertices, 0x88E0 /* GL_STREAM_DRAW */);
+    if (drawing.mode === GL_QUADS) {
+      const quads = drawing.count >> 2;
+      if (quads > this.quadCapacity) {
+        const indices = new Uint16Array(quads * 6);
+        for (let q = 0; q < quads; ++q)
+          indices.set([4 * q, 4 * q + 1, 4 * q + 2, 4 * q, 4 * q + 2, 4 * q + 3], q * 6);
+        gl.bufferData(GL_ELEMENT_ARRAY_BUFFER, indices, 0x88E4 /* GL_STATIC_DRAW */);
+        this.quadCapacity = quads;
+      }
+      gl.drawElements(0x0004 /* GL_TRIANGLES */, quads * 6, 0x1403 /* GL_UNSIGNED_SHORT */, 0);
+    } else {
+      // GL_QUAD_STRIP is a triangle strip over the same vertices, GL_POLYGON
+      // (convex) a fan; the rest are WebGL's own.
+      gl.drawArrays(drawing.mode === GL_QUAD_STRIP ? 0x0005 : drawing.mode === GL_POLYGON ? 0x0006 : drawing.mode,
+                    0, drawing.count);
+    }
+  }
+
+  // A drawing as GL 1.1 draws it, in the modes now set.
+  draw(drawing) {
+    const gl = this.gl, t = this.textured;
+    gl.useProgram(t.program);
+    gl.uniformMatrix4fv(t.matrix, false, drawing.matrix);
+    gl.uniform2f(t.kind, drawing.colour, drawing.alpha);
+    gl.bindTexture(GL_TEXTURE_2D, drawing.texture || this.white);
+    this.vertices(drawing);
+  }
+
+  // A drawing in one colour (bytes), its own coverage in the modes now set.
+  drawFlat(drawing, rgba) {
+    const gl = this.gl, f = this.flat;
+    gl.useProgram(f.program);
+    gl.uniformMatrix4fv(f.matrix, false, drawing.matrix);
+    gl.uniform4f(f.colour, rgba[0] / 255, rgba[1] / 255, rgba[2] / 255, rgba[3] / 255);
+    this.vertices(drawing);
+  }
+
+  // The first `count` of `draws` on the screen, each in its own modes,
+  // after the scene's clear, in the viewport the program has there.
+  show(scene, draws, count) {
+    this.begin();
+    this.gl.bindFramebuffer(GL_FRAMEBUFFER, null);
+    this.clearTo(scene.clearColour, scene.clear);
+    for (const drawing of draws.slice(0, count)) {
+      this.setModes(drawing.modes);
+      this.draw(drawing);
+    }
+    this.done(scene);
+  }
+
+  // The target of a space ({name, width, height, viewport}), bound, with
+  // its viewport set; limited to `pixel` ([x, y] from the bottom) where
+  // given.
+  target(space, pixel) {
+    const gl = this.gl;
+    let o = this.targets.get(space.name);
+    if (!o || o.width !== space.width || o.height !== space.height) {
+      if (o) {
+        gl.deleteFramebuffer(o.framebuffer);
+        gl.deleteTexture(o.colour);
+        gl.deleteRenderbuffer(o.depth);
+      }
+      o = { width: space.width, height: space.height, framebuffer: gl.createFramebuffer(),
+            colour: gl.createTexture(), depth: gl.createRenderbuffer() };
+      this.targets.set(space.name, o);
+      gl.bindTexture(GL_TEXTURE_2D, o.colour);
+      gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, o.width, o.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, null);
+      gl.texParameteri(GL_TEXTURE_2D, 0x2801 /* GL_TEXTURE_MIN_FILTER */, 0x2600 /* GL_NEAREST */);
+      gl.bindRenderbuffer(GL_RENDERBUFFER, o.depth);
+      gl.renderbufferStorage(GL_RENDERBUFFER, 0x84F9 /* GL_DEPTH_STENCIL */, o.width, o.height);
+      gl.bindFramebuffer(GL_FRAMEBUFFER, o.framebuffer);
+      gl.framebufferTexture2D(GL_FRAMEBUFFER, 0x8CE0 /* GL_COLOR_ATTACHMENT0 */, GL_TEXTURE_2D, o.colour, 0);
+      gl.framebufferRenderbuffer(GL_FRAMEBUFFER, 0x821A /* GL_DEPTH_STENCIL_ATTACHMENT */, GL_RENDERBUFFER, o.depth);
+    }
+    gl.bindFramebuffer(GL_FRAMEBUFFER, o.framebuffer);
+    const v = space.viewport;
+    gl.viewport(v[0], v[1], v[2], v[3]);
+    if (pixel) {
+      gl.enable(GL_SCISSOR_TEST);
+      gl.scissor(pixel[0], pixel[1], 1, 1);
+    } else {
+      gl.disable(GL_SCISSOR_TEST);
+    }
+    this.begin();
+    return o;
+  }
+
+  // The target's bytes (RGBA, from the bottom row), everywhere or at `pixel`.
+  read(o, pixel, into) {
+    const w = pixel ? 1 : o.width, h = pixel ? 1 : o.height;
+    const bytes = into || new Uint8Array(w * h * 4);
+    this.gl.readPixels(pixel ? pixel[0] : 0, pixel ? pixel[1] : 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+    return bytes;
+  }
+}

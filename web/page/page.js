@@ -1,0 +1,562 @@
+// The page around the viewer, a module: its start and the start's watch,
+// the fetches, the loading text, the life table and the commands. Each run of
+// the program is a fresh instance on a fresh canvas (startRun, in the
+// program's own module), so that a run that ended leaves nothing behind. The
+// page starts at once, side by side, what the first run needs: the program's
+// WebAssembly, compiled once for every run, and the face images, and says how
+// far they are. It turns chosen pictures into faces, hands the buttons to the
+// run as the keys and button they name, shows what the program prints and
+// says how it ended, or why it cannot run here. The drawing order is the
+// lesson's (../lesson/), loaded once the program has drawn.
+import { list } from '../text.js';
+import { Surface } from './surface.js';
+
+// The site's facts, written in by the page's build in place of the string.
+const site = '@SITE@';
+
+const faceNames = Object.keys(site.faces);
+
+const byId = (id) => document.getElementById(id);
+const stdout = byId('stdout');
+const stderr = byId('stderr');
+const ended = byId('ended');
+const again = byId('again');
+const full = byId('full');
+// The commands a run takes, live once it has drawn; Full screen is the page's.
+const commands = [...document.querySelectorAll('#commands button:not(#full)')];
+
+// Says why the program cannot run here, in place of the viewer.
+function fault(sentence) {
+  if (life.state !== 'failed')
+    life.go('failed');
+  // Nothing of the surface reacts again on a page that cannot run.
+  surface.dispose();
+  const box = byId('fault');
+  box.textContent = sentence;
+  box.hidden = false;
+  loading.done();
+  byId('viewer-box').hidden = true;
+  byId('commands').hidden = true;
+}
+
+// Until the first run's first frame the viewer says what is loading and how
+// far it is, in bytes as they arrive: the program's script (counted whole
+// once its import is done), its WebAssembly and the faces. A
+// file a host sends compressed arrives larger than it is stored, so each
+// counts up to its own size.
+const loading = {
+  box: byId('loading'),
+  bar: byId('loading-bar'),
+  text: byId('loading-text'),
+  total: site.programSizes[0] + site.programSizes[1] +
+    faceNames.reduce((sum, name) => sum + site.faces[name][1], 0),
+  got: new Map(),
+  lastArrival: performance.now(),
+  count(file, bytes, size) {
+    this.got.set(file, Math.min(size, (this.got.get(file) || 0) + bytes));
+    this.lastArrival = performance.now();
+    this.show();
+  },
+  // The files that have not arrived whole, as the server names them.
+  missing() {
+    const files = [['js', programJs, site.programSizes[0]], ['wasm', site.wasm, site.programSizes[1]],
+                   ...faceNames.map((name) => [name, ...site.faces[name]])];
+    return files.filter(([file, , size]) => (this.got.get(file) || 0) < size)
+      .map(([, url]) => url.replace(/^\.\//, '').split('?')[0]);
+  },
+  show() {
+    if (this.box.hidden)
+      return;
+    const kib = (bytes) => Math.ceil(bytes / 1024);
+    let got = 0;
+    for (const bytes of this.got.values())
+      got += bytes;
+    this.bar.max = this.total;
+    this.bar.value = got;
+    this.text.textContent = got < this.total
+      ? `Loading the program and its face images: ${kib(got)} of ${kib(this.total)} KiB`
+      : 'Starting the program';
+  },
+  done() {
+    this.box.hidden = true;
+    byId('viewer-box').removeAttribute('aria-busy');
+  },
+};
+loading.show();
+
+// The program's own module, with the call that starts a run. Imported, not
+// a static import, so that this script runs as soon as it is in, while the
+// rest is on its way, and counts what arrives.
+const programJs = '@PROGRAM_JS@';
+const programModule = import(programJs);
+programModule.then(() => loading.count('js', site.programSizes[0], site.programSizes[0]), () => {});
+
+// Starts a run (startRun, in the program's module) once that module is in;
+// what it returns stands for the run until then.
+function startRun(options) {
+  let handle = null;
+  let ended = false;
+  programModule.then((module) => {
+    if (!ended)
+      handle = module.startRun(options);
+  }, () => {
+    if (!ended)
+      options.failed(new Error(`${programJs.slice(2).split('?')[0]} did not load`));
+  });
+  const forward = (name) => (...args) => handle?.[name](...args);
+  return {
+    key: forward('key'),
+    middleClick: forward('middleClick'),
+    // The frame's record, once the program is there.
+    get record() {
+      return handle?.record ?? null;
+    },
+    picture: () => (handle ? handle.picture() : Promise.resolve(null)),
+    end() {
+      ended = true;
+      handle?.end();
+    },
+  };
+}
+
+// A file the page's head began to fetch, its response taken once; fetched
+// here where the head did not.
+function fetchOnce(url) {
+  const early = window.orvalisFetches?.[url];
+  if (early) {
+    delete window.orvalisFetches[url];
+    return early;
+  }
+  return fetch(url);
+}
+
+// A response's bytes, counted as they arrive.
+async function bytesOf(response, file, size) {
+  const reader = response.body.getReader();
+  const chunks = [];
+  let length = 0;
+  for (let chunk; !(chunk = await reader.read()).done;) {
+    chunks.push(chunk.value);
+    length += chunk.value.length;
+    loading.count(file, chunk.value.length, size);
+  }
+  const bytes = new Uint8Array(length);
+  chunks.reduce((at, chunk) => (bytes.set(chunk, at), at + chunk.length), 0);
+  return bytes;
+}
+
+// The program, fetched and compiled once for every run. From its bytes, not
+// a streamed compile, so that a host may give it any type.
+async function fetchProgram() {
+  const response = await fetchOnce(site.wasm);
+  if (!response.ok)
+    throw new Error(`${site.wasm.split('?')[0]} is not on the server (HTTP ${response.status})`);
+  const bytes = await bytesOf(response, 'wasm', site.programSizes[1]);
+  try {
+    return await WebAssembly.compile(bytes);
+  } catch {
+    throw new Error(`${site.wasm.split('?')[0]} is not WebAssembly`);
+  }
+}
+
+// A face as the program reads it: unpacked here, unless the host sent the
+// compressed file with a gzip Content-Encoding and the browser unpacked it
+// already (no gzip header then: a face TGA never starts with one). Streamed
+// from the bytes in hand, not from a Blob, whose reads took 60 to 170 ms
+// more as the page starts.
+async function unpacked(bytes) {
+  if (bytes[0] !== 0x1f || bytes[1] !== 0x8b)
+    return bytes;
+  const stream = new Response(bytes).body.pipeThrough(new DecompressionStream('gzip'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+// The demo's own images, by name; one the host does not have, or that does
+// not arrive whole, stays away, and the program says which is missing.
+function fetchDemoFaces() {
+  return Promise.all(faceNames.map(async (name) => {
+    const [url, size] = site.faces[name];
+    try {
+      const response = await fetchOnce(url);
+      return response.ok ? [name, await unpacked(await bytesOf(response, name, size))] : null;
+    } catch {
+      return null;
+    }
+  })).then((entries) => new Map(entries.filter(Boolean)));
+}
+
+const program = fetchProgram();
+// A page that never starts a run must not report the program's absence as
+// an uncaught error; a run reports it.
+program.catch(() => {});
+const demoFaces = fetchDemoFaces();
+const surface = new Surface(byId('viewer-box'), byId('viewer'),
+                            { stage: byId('stage'), attributes: site.context, displayMode: site.displayMode, waitSeconds: 5 });
+
+let ownFaces = new Map(); // faces made from the person's latest choice, by name
+let asChosen = new Map(); // the list's item of each chosen face TGA, by name
+let run = null;           // the latest run
+let fresh = true;         // the page's canvas has had no run yet
+const notice = byId('notice');
+const refused = byId('refused');
+
+// The page's life, in one place: each state and what it shows, and the
+// states it may go to. A run goes from loading to running, into the drawing
+// order and back, and ends (a quit key), or its surface is lost and waited
+// for (then a fresh run starts, or, not given back in time, it is lost for
+// good); a start that cannot be made has failed. A new run (a choice of
+// images, "Start it again", a surface given back) starts from anywhere but
+// a failure.
+const life = {
+  state: 'loading',
+  states: {
+    loading: { to: ['loading', 'running', 'waiting', 'failed'], live: false },
+    running: { to: ['loading', 'order', 'ended', 'waiting', 'failed'], live: true },
+    order: { to: ['loading', 'running', 'ended', 'waiting', 'failed'], live: true },
+    ended: { to: ['loading', 'failed'], live: false, again: true },
+    waiting: { to: ['loading', 'lost', 'failed'], live: false },
+    lost: { to: ['loading', 'failed'], live: false, again: true },
+    failed: { to: [], live: false },
+  },
+  go(next, words = '') {
+    if (!this.states[this.state].to.includes(next))
+      throw new Error(`the page cannot go from ${this.state} to ${next}`);
+    const from = this.state;
+    this.state = next;
+    document.body.dataset.life = next;
+    const shown = this.states[next];
+    if (from === 'order') {
+      lessonLoaded.close();
+      orderStart.setAttribute('aria-pressed', 'false');
+    }
+    // The commands, full screen among them, only while a run takes them.
+    commands.forEach((button) => { button.disabled = !shown.live; });
+    full.disabled = !shown.live;
+    if (!shown.live)
+      surface.leaveFullscreen();
+    again.hidden = !shown.again;
+    ended.textContent = next === 'ended' ? words : '';
+    // The surface's words stand in the viewer's own box, which keeps its size.
+    notice.textContent = next === 'waiting' || next === 'lost' ? words : '';
+    notice.hidden = !notice.textContent;
+  },
+};
+document.body.dataset.life = life.state;
+
+// A start that cannot finish says so in words and offers to start again,
+// which loads the page afresh: a throw in the page's own code before the
+// first frame, or files of which nothing more has come for a while.
+let reloadOnAgain = false;
+function startFailed(sentence) {
+  if (loading.box.hidden)
+    return;
+  clearInterval(stallWatch);
+  run?.end();
+  fault(sentence);
+  reloadOnAgain = true;
+  again.hidden = false;
+}
+const ownFault = (what) => startFailed(`The page could not start the program: its code failed (${what}). ` +
+  'Start it again to load the page afresh.');
+addEventListener('error', (event) => ownFault(event.message));
+addEventListener('unhandledrejection', (event) => ownFault(event.reason?.message ?? String(event.reason)));
+// Nothing more for this long of a file still on its way: it is not coming.
+const stallSeconds = 10;
+const stallWatch = setInterval(() => {
+  if (loading.box.hidden) {
+    clearInterval(stallWatch);
+  } else if (performance.now() - loading.lastArrival > stallSeconds * 1000) {
+    const missing = loading.missing();
+    startFailed(missing.length
+      ? `Nothing more of ${list(missing)} has arrived for ${stallSeconds} s: the server or the connection has ` +
+        'stopped sending it. Start it again to load the page afresh.'
+      : `The program and its face images have arrived, but it has not started in ${stallSeconds} s. Start it ` +
+        'again to load the page afresh.');
+  }
+}, 1000);
+
+// The browser took the surface: the run has ended with it. Given back, the
+// program starts again on the same images, with the keyboard where it was;
+// not given back in time, the person can start it on a fresh canvas.
+surface.lost = () => {
+  run?.end();
+  life.go('waiting', 'The browser took the viewer\'s drawing surface away. It comes back by itself, and the ' +
+    'program then starts again with the same images; the turn is lost.');
+};
+surface.gone = () => life.go('lost', 'The browser has not given the viewer\'s drawing surface back. Start the ' +
+  'program again to draw on a new one.');
+surface.restored = () => {
+  const refocus = surface.focusedWhenLost;
+  start();
+  if (refocus)
+    surface.focus();
+};
+
+// A fresh run on a fresh canvas; the first run takes the page's own canvas,
+// whose context was made as the page started.
+function start() {
+  if (life.state === 'failed')
+    return;
+  run?.end();
+  // A fresh canvas stops any wait for the old one's context.
+  if (!fresh)
+    surface.renew();
+  fresh = false;
+  life.go('loading');
+  stdout.textContent = '';
+  stderr.textContent = '';
+  refused.textContent = '';
+  const refusedFaces = [];
+  run = startRun({
+    surface,
+    program,
+    faces: demoFaces.then((faces) => new Map([...faces, ...ownFaces])),
+    // A face the viewer refused is said beside it, and a chosen face TGA that
+    // it refused, or warned of, says so in the list, with its own reason.
+    stdout(line) {
+      stdout.textContent += line + '\n';
+      const face = faceNames.find((name) => line === site.loadFailure.replace('%s', name));
+      if (face) {
+        refusedFaces.push(face);
+        refused.textContent = `The viewer could not load ${list(refusedFaces)}: why is under Standard error, ` +
+          'below.';
+      }
+      if (asChosen.has(face))
+        asChosen.get(face).dataset.refused = '';
+    },
+    stderr(line) {
+      stderr.textContent += line + '\n';
+      for (const [name, item] of asChosen) {
+        if (line.startsWith(name + ': '))
+          item.textContent = `${name}: ${'refused' in item.dataset ? 'refused by the viewer' :
+            'used, with a warning from the viewer'}: ${line.slice(name.length + 2)}`;
+      }
+    },
+    firstFrame() {
+      loading.done();
+      // Nothing is left to watch: a quit soon after leaves no timer behind.
+      clearInterval(stallWatch);
+      life.go('running');
+      whenIdle(loadLesson);
+    },
+    modes: showModes,
+    backToLive: () => life.go('running'),
+    exited(status) {
+      // Nothing watches the ended run's canvas; the next run gets a fresh one.
+      surface.release();
+      life.go('ended', `The program ended with exit status ${status}.`);
+      surface.whenWindowed(() => again.focus());
+    },
+    noWebGL() {
+      fault('This browser has no WebGL, which the viewer draws with. Turn on hardware acceleration in the ' +
+            'browser\'s settings, or try another browser.');
+    },
+    failed(error) {
+      fault(`The program could not be loaded: ${error.message}.`);
+    },
+  });
+}
+
+// The new viewer in view and focused, on a phone too, where the button is
+// below it.
+again.addEventListener('click', () => {
+  if (reloadOnAgain) {
+    location.reload();
+    return;
+  }
+  start();
+  surface.canvas.scrollIntoView({ block: 'nearest' });
+  surface.focus();
+});
+
+// A button gives the run what its key, or the middle button, would.
+for (const button of document.querySelectorAll('#commands button[data-key], #commands button[data-middle]')) {
+  button.addEventListener('click', () => {
+    if (button.dataset.key)
+      run.key(button.dataset.key);
+    else
+      run.middleClick();
+  });
+}
+
+// The buttons of the modes the keys switch show what the program says it is
+// in: pressed or not, with the state's word beside the name, which stays.
+function showModes(modes) {
+  for (const button of document.querySelectorAll('#commands button[data-mode]')) {
+    const on = modes[button.dataset.mode];
+    button.setAttribute('aria-pressed', String(on));
+    button.querySelector('.state').textContent = on ? 'on' : 'off';
+  }
+}
+
+// The drawing order, the lesson: its code fetched and run only once the
+// program has drawn, as the order is first opened or in idle time after the
+// first frame; it gets the surface, and the run's record as it opens.
+let lessonLoading = null;
+let lessonLoaded = null;
+function loadLesson() {
+  lessonLoading ??= import('../lesson/order.js').then(({ lesson }) => (lessonLoaded = lesson(surface)));
+  return lessonLoading;
+}
+const whenIdle = (task) => (typeof requestIdleCallback === 'function' ? requestIdleCallback(() => task())
+                                                                       : setTimeout(task, 500));
+const orderStart = byId('order-start');
+async function enterOrder() {
+  const lesson = await loadLesson();
+  if (life.state !== 'running' || !run.record || !lesson.open(run.record))
+    return;
+  life.go('order');
+  orderStart.setAttribute('aria-pressed', 'true');
+}
+orderStart.addEventListener('click', () => (life.state === 'order' ? life.go('running') : enterOrder()));
+byId('order-leave').addEventListener('click', () => {
+  life.go('running');
+  orderStart.focus();
+});
+
+// The view as it is shown, the drawing order's step too, as a PNG at the
+// drawing buffer's resolution.
+byId('save').addEventListener('click', async () => {
+  const picture = await run.picture();
+  if (!picture)
+    return;
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(picture);
+  link.download = 'orvalis-demo.png';
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+});
+
+// Full screen, where the browser offers it for an element; the browser's Esc
+// or the button leaves it.
+if (surface.fullscreenOffered) {
+  full.hidden = false;
+  full.addEventListener('click', () => {
+    if (surface.fullscreen)
+      surface.leaveFullscreen();
+    else
+      surface.enterFullscreen();
+  });
+  document.addEventListener('fullscreenchange', () => {
+    full.setAttribute('aria-pressed', String(surface.fullscreen));
+  });
+  // In full screen Esc is the browser's way back to the page, not the quit
+  // key: it stops here, before the viewer has it.
+  surface.stage.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && surface.fullscreen) {
+      event.stopPropagation();
+      event.preventDefault();
+      surface.leaveFullscreen();
+    }
+  }, true);
+}
+
+// A picture as a face: its middle square at the face size, 32-bit,
+// uncompressed, bottom row first, its own alpha times the face opacity.
+async function pictureFace(file) {
+  const picture = await createImageBitmap(file, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+  const side = site.faceSide;
+  const square = Math.min(picture.width, picture.height);
+  const canvas = document.createElement('canvas');
+  canvas.width = canvas.height = side;
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  context.imageSmoothingQuality = 'high';
+  context.drawImage(picture, Math.floor((picture.width - square) / 2), Math.floor((picture.height - square) / 2),
+                    square, square, 0, 0, side, side);
+  picture.close();
+  const rgba = context.getImageData(0, 0, side, side).data;
+  const header = site.tga.headerBytes;
+  const tga = new Uint8Array(header + side * side * 4);
+  // 32 bits, 8 of them alpha, bottom row first; each field little-endian
+  // where the header's layout puts it.
+  const fields = { imageType: site.tga.trueColour, width: side, height: side, depth: 32, descriptor: 8 };
+  for (const [name, value] of Object.entries(fields)) {
+    const { at, bytes } = site.tga.fields[name];
+    for (let b = 0; b < bytes; ++b)
+      tga[at + b] = (value >> (8 * b)) & 0xff;
+  }
+  for (let row = 0; row < side; ++row) {
+    const from = (side - 1 - row) * side * 4;
+    let to = header + row * side * 4;
+    for (let i = from; i < from + side * 4; i += 4, to += 4) {
+      tga[to] = rgba[i + 2];
+      tga[to + 1] = rgba[i + 1];
+      tga[to + 2] = rgba[i];
+      tga[to + 3] = Math.round(rgba[i + 3] * site.faceOpacity);
+    }
+  }
+  return tga;
+}
+
+
+// A choice or a drop: face TGAs by name, pictures into the faces left, in
+// turn; the list says what became of each file.
+async function useFiles(fileList) {
+  const files = [...fileList];
+  const named = new Map();   // face name -> its file
+  const pictures = [];       // [file, face bytes]
+  const why = new Map();     // file -> why it was not used
+  for (const file of files) {
+    if (faceNames.includes(file.name)) {
+      if (named.has(file.name))
+        why.set(named.get(file.name), `not used; a later ${file.name} took its place`);
+      named.set(file.name, file);
+      continue;
+    }
+    try {
+      pictures.push([file, await pictureFace(file)]);
+    } catch {
+      why.set(file, /\.tga$/i.test(file.name)
+        ? `not used; the viewer reads only ${faceNames[0]} … ${faceNames.at(-1)}, and names are case-sensitive`
+        : 'not used; it is not a picture this browser can read, nor one of ' +
+          `${faceNames[0]} … ${faceNames.at(-1)}`);
+    }
+  }
+  ownFaces = new Map();
+  for (const [name, file] of named)
+    ownFaces.set(name, new Uint8Array(await file.arrayBuffer()));
+  const free = faceNames.filter((name) => !named.has(name));
+  const became = new Map(pictures.map(([file]) => [file, []]));
+  if (pictures.length)
+    free.forEach((name, i) => {
+      const [file, face] = pictures[i % pictures.length];
+      ownFaces.set(name, face);
+      became.get(file).push(name);
+    });
+
+  const chosen = byId('chosen');
+  chosen.textContent = '';
+  asChosen = new Map();
+  for (const file of files) {
+    const item = document.createElement('li');
+    if (why.has(file))
+      item.textContent = `${file.name}: ${why.get(file)}`;
+    else if (became.has(file))
+      item.textContent = became.get(file).length
+        ? `${file.name}: a picture, made ${list(became.get(file))}`
+        : `${file.name}: not used; every face already has an image chosen before it`;
+    else {
+      item.textContent = `${file.name}: used as it is`;
+      asChosen.set(file.name, item);
+    }
+    chosen.append(item);
+  }
+  start();
+}
+
+byId('faces').addEventListener('change', (event) => useFiles(event.target.files));
+
+// A drop anywhere on the page, the viewer included.
+document.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  document.body.classList.add('dropping');
+});
+document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  document.body.classList.remove('dropping');
+  if (event.dataTransfer.files.length)
+    useFiles(event.dataTransfer.files);
+});
+
+start();
