@@ -106,7 +106,7 @@ if [ "$web_stage" -eq 1 ]; then
     [ -e "$stash/${file##*/}" ] || cp "$file" "$stash/${file##*/}"
     { echo "$switch"; cat "$stash/${file##*/}"; } >"$file"
     case $file in
-      web/fixed_function.js | web/glut.js)
+      web/gl/*.js | web/program/glut.js)
         sed -n '/^function stryNS_9fa48/,/^function stryMutAct_9fa48/p' "$stash/${file##*/}" >>"$stash/pre.js.new"
         sed -n '/^function stryMutAct_9fa48/,/^}/p' "$stash/${file##*/}" | sed 1d >>"$stash/pre.js.new"
         ;;

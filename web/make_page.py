@@ -190,18 +190,35 @@ def write_modules(source, site, graph, text_of):
 
 def bundle(bundler, staged, site):
     """The page's entry bundled with what it imports, minified, the modules
-    it imports only when it needs them in chunks of their own, named by a
-    hash of their content. Returns the chunks the entry imports before it
-    runs, from the site's top."""
+    it imports only when it needs them in chunks of their own; each chunk
+    named for the importers with a hash of its content, as every file of
+    the site is. Returns the chunks the entry imports before it runs, from
+    the site's top, so named."""
     meta = f"{staged}/meta.json"
     subprocess.run([bundler, f"{staged}/{ENTRY}", "--bundle", "--splitting", "--format=esm", "--minify",
                     "--legal-comments=none", f"--outdir={site}", "--entry-names=[name]",
                     "--chunk-names=chunks/[name]-[hash]", f"--metafile={meta}", "--log-level=warning"],
                    check=True)
-    outputs = json.loads(read(meta))["outputs"]
-    entry = next(name for name, out in outputs.items() if out.get("entryPoint", "").endswith(ENTRY))
-    top = posixpath.dirname(entry)
-    return [posixpath.relpath(i["path"], top) for i in outputs[entry]["imports"] if i["kind"] == "import-statement"]
+    outputs = {os.path.relpath(name, site): out for name, out in json.loads(read(meta))["outputs"].items()}
+    imports = {name: [os.path.relpath(i["path"], site) for i in out["imports"]] for name, out in outputs.items()}
+    named = {}
+
+    def version(name):
+        if name in named:
+            return named[name]
+        text = read(f"{site}/{name}")
+        for target in imports[name]:
+            base = re.escape(posixpath.basename(target))
+            query = version(target).split("?", 1)[1]
+            text = re.sub(r"""(["'])(\.{1,2}/(?:[\w-]+/)*""" + base + r""")\1""",
+                          lambda m, q=query: f"{m.group(1)}{m.group(2)}?{q}{m.group(1)}", text)
+        write(f"{site}/{name}", text)
+        named[name] = versioned(site, name)
+        return named[name]
+
+    version("page.js")
+    return [named[os.path.relpath(i["path"], site)] for i in outputs["page.js"]["imports"]
+            if i["kind"] == "import-statement"]
 
 
 def starting_modes(page, modes):

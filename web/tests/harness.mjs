@@ -105,6 +105,14 @@ export function serve({ wasmType = 'application/wasm', wasm, extra = {}, gzipEnc
 }
 
 // The fixture files, in a fresh folder, and what the page must show with them.
+// Every file of the built site the page can load, the page itself apart, by
+// its path on the server: what is on the disk, whatever the build named.
+export function siteFiles() {
+  return fs.readdirSync(site, { recursive: true })
+    .filter((name) => name !== 'index.html' && fs.statSync(path.join(site, name)).isFile())
+    .map((name) => `/${name.split(path.sep).join('/')}`).sort();
+}
+
 export function fixtures() {
   assert.ok(fixtureTool, 'ORVALIS_WEB_FIXTURES names the web-fixtures tool of the native test build');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvalis-web-'));

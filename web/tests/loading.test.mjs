@@ -1,7 +1,7 @@
 // The page on the wire: what the whole site transfers, the faces compressed
 // whatever the host and unpacked into the files the viewer reads, and what
 // the viewer shows while it loads on a slow link.
-import { assertClean, facts, limit, openPage, serve, useBrowser } from './harness.mjs';
+import { assertClean, facts, limit, openPage, serve, siteFiles, useBrowser } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -36,12 +36,14 @@ test('the whole site, faces included, is under 256 KiB on the wire, each file on
     const { received } = await wire(viewer);
     await viewer.page.reload();
     await viewer.waitForHelp(shared.files.expect.help);
+    // The lesson too, which comes in idle time after the first frame.
+    await viewer.page.waitForLoadState('networkidle');
     const files = received();
     // Each fetched once: what the page's head preloads is what its script then asks for.
     const paths = files.map(([name]) => name);
     assert.deepEqual(paths.filter((name, i) => paths.indexOf(name) !== i), []);
-    assert.deepEqual([...paths].sort(), ['/', ...faceNames.map((name) => `/faces/${name}.gz`), '/orvalis-demo.js',
-      '/orvalis-demo.wasm', '/page.js']);
+    assert.deepEqual([...paths].sort(), ['/', ...siteFiles()]);
+    assert.ok(paths.includes('/page.js') && paths.includes('/orvalis-demo.wasm'), paths.join(' '));
     const faces = files.filter(([name]) => name.startsWith('/faces/'));
     assert.deepEqual(faces.map(([name]) => name).sort(), faceNames.map((name) => `/faces/${name}.gz`));
     for (const [name, n] of faces) {

@@ -4,7 +4,7 @@
 // a run that ended, or was replaced, reacts to nothing and leaves no frame or
 // timer behind; and every file the page loads is named with its content's
 // hash.
-import { assertClean, limit, openPage, useBrowser, withTestFaces } from './harness.mjs';
+import { assertClean, limit, openPage, siteFiles, useBrowser, withTestFaces } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
@@ -188,11 +188,12 @@ test('every file the page loads is named with the hash of its content', async ()
   try {
     await viewer.page.reload();
     await viewer.waitForHelp(shared.files.expect.help);
+    // The lesson too, which comes in idle time after the first frame.
+    await viewer.page.waitForLoadState('networkidle');
     const files = (await Promise.all(loaded)).filter(([url]) => new URL(url).pathname !== '/');
     const names = files.map(([url]) => new URL(url).pathname).sort();
-    assert.deepEqual(names, ['/faces/face1.tga.gz', '/faces/face2.tga.gz', '/faces/face3.tga.gz',
-      '/faces/face4.tga.gz', '/faces/face5.tga.gz', '/faces/face6.tga.gz', '/orvalis-demo.js', '/orvalis-demo.wasm',
-      '/page.js']);
+    assert.deepEqual(names, siteFiles());
+    assert.ok(names.includes('/page.js') && names.includes('/faces/face6.tga.gz'), names.join(' '));
     for (const [url, body] of files) {
       const hash = crypto.createHash('sha256').update(body).digest('hex').slice(0, 16);
       assert.equal(new URL(url).search, `?v=${hash}`, url);
