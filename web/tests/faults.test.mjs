@@ -2,7 +2,7 @@
 // browsers people have: a browser without WebGL, the page opened from disk,
 // and a host that serves the program with another type than
 // application/wasm. A sentence each, never an uncaught error.
-import { assertClean, fixtures, launch, openPage, serve } from './harness.mjs';
+import { assertClean, fixtures, launch, openPage, serve, watchLesson } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -15,12 +15,18 @@ test('without WebGL the page says so and what to do', async () => {
   const server = await serve();
   const browser = await launch(['--disable-webgl', '--disable-3d-apis']);
   try {
-    const viewer = await openPage(browser, server.origin);
+    const page = await (await browser.newContext()).newPage();
+    const lesson = watchLesson(page);
+    const viewer = await openPage(browser, server.origin, { page });
     const fault = viewer.page.locator('#fault');
     await fault.waitFor();
     assert.equal(await fault.textContent(), 'This browser has no WebGL, which the viewer draws with. Turn on ' +
       'hardware acceleration in the browser\'s settings, or try another browser.');
     assert.ok(await viewer.page.locator('#viewer').isHidden());
+    // A page that cannot run never loads the lesson.
+    await page.waitForLoadState('networkidle');
+    await page.waitForTimeout(1000);
+    assert.deepEqual(lesson, []);
     assert.equal(await viewer.stderr(), '');
     assertClean(viewer);
   } finally {

@@ -105,6 +105,19 @@ export function serve({ wasmType = 'application/wasm', wasm, extra = {}, gzipEnc
 }
 
 // The fixture files, in a fresh folder, and what the page must show with them.
+// The files a page fetched that hold the lesson's words, whatever the build
+// named them, each with when it was asked for (ms since the epoch): watched
+// from before the page opens.
+export function watchLesson(page) {
+  const fetched = [];
+  page.on('response', async (response) => {
+    const body = await response.body().catch(() => null);
+    if (body?.includes('Read back from the frame'))
+      fetched.push({ url: response.url(), asked: response.request().timing().startTime });
+  });
+  return fetched;
+}
+
 // Every file of the built site the page can load, the page itself apart, by
 // its path on the server: what is on the disk, whatever the build named.
 export function siteFiles() {

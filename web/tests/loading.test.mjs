@@ -1,7 +1,7 @@
 // The page on the wire: what the whole site transfers, the faces compressed
 // whatever the host and unpacked into the files the viewer reads, and what
 // the viewer shows while it loads on a slow link.
-import { assertClean, facts, limit, openPage, serve, siteFiles, useBrowser } from './harness.mjs';
+import { assertClean, facts, limit, openPage, serve, siteFiles, useBrowser, watchLesson } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -52,6 +52,44 @@ test('the whole site, faces included, is under 256 KiB on the wire, each file on
     }
     const total = files.reduce((sum, [, n]) => sum + n, 0);
     assert.ok(total < 256 * 1024, `${total} bytes on the wire`);
+    assertClean(viewer);
+  } finally {
+    await viewer.close();
+  }
+});
+
+test('the lesson\'s code comes only after the first drawing, in idle time, and the start never waits for it',
+     async () => {
+  // The lesson's files held by the server for good: the program still starts.
+  const lessonFiles = siteFiles().filter((name) => fs.readFileSync(`${site}${name}`).includes('Read back from the frame'));
+  assert.ok(lessonFiles.length > 0);
+  const held = await serve({ never: lessonFiles[0] });
+  try {
+    const viewer = await openPage(shared.browser, held.origin);
+    await viewer.waitForHelp(shared.files.expect.help);
+    await viewer.page.locator('#loading').waitFor({ state: 'hidden' });
+    await viewer.close();
+  } finally {
+    held.close();
+  }
+  const context = await shared.browser.newContext({ viewport: { width: 1000, height: 1200 } });
+  const page = await context.newPage();
+  const lesson = watchLesson(page);
+  await page.addInitScript(() => {
+    const draw = WebGLRenderingContext.prototype.drawElements;
+    WebGLRenderingContext.prototype.drawElements = function(...args) {
+      window.orvalisDrawnAt ??= Date.now();
+      return draw.apply(this, args);
+    };
+  });
+  const viewer = await openPage(shared.browser, shared.server.origin, { page });
+  try {
+    await viewer.waitForHelp(shared.files.expect.help);
+    await page.waitForLoadState('networkidle');
+    const drawnAt = await page.evaluate(() => window.orvalisDrawnAt);
+    assert.ok(lesson.length > 0, 'the lesson came in idle time');
+    for (const { url, asked } of lesson)
+      assert.ok(asked >= drawnAt, `${url} was asked for ${drawnAt - asked} ms before the first drawing`);
     assertClean(viewer);
   } finally {
     await viewer.close();
