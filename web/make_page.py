@@ -221,6 +221,17 @@ def bundle(bundler, staged, site):
             if i["kind"] == "import-statement"]
 
 
+def minify_inline(bundler, page):
+    """The page's style and inline scripts minified by the bundler."""
+    def run(loader, text):
+        return subprocess.run([bundler, f"--loader={loader}", "--minify", "--legal-comments=none",
+                               "--log-level=warning"], input=text, capture_output=True, text=True,
+                              check=True).stdout.strip()
+
+    page = re.sub(r"<style>(.*?)</style>", lambda m: f"<style>{run('css', m.group(1))}</style>", page, flags=re.S)
+    return re.sub(r"<script>(.*?)</script>", lambda m: f"<script>{run('js', m.group(1))}</script>", page, flags=re.S)
+
+
 def starting_modes(page, modes):
     """The page with each mode button pressed, or not, and its state's word
     beside its name, as the program's state starts."""
@@ -296,12 +307,15 @@ def main(source, site, faces_dir, readme_path, facts_path, picture_face_path, bu
             .replace("@TITLE@", html.escape(title))
             .replace("@WINDOW_SIDE@", str(facts["windowSide"]))
             .replace("@FILE_FAULT@", json.dumps(file_fault))
+            .replace("@CONTEXT@", json.dumps(config["context"], separators=(",", ":")))
             .replace("@CONTROLS@", controls_table(readme))
             .replace("@TWO_PASSES@", "\n".join(paragraphs(section(readme, "What the two passes do"))))
             .replace("@FACE_SIDE@", str(side))
             .replace("@FACE_OPACITY@", f"{opacity:g}")
             .replace("@PROGRAM_JS@", program_js)
             .replace("@PAGE_JS@", "./" + page_js))
+    if bundler:
+        page = minify_inline(bundler, page)
     write(f"{site}/index.html", page)
 
 

@@ -16,7 +16,7 @@ export class Surface {
     this.displayMode = displayMode;
     this.waitSeconds = waitSeconds;
     this.resized = null;          // the toolkit's: (side, cleared) as the buffer's side changes
-    this.refitted = null;         // the page's: the buffer's side changed, and the toolkit has been told
+    this.refitted = null;         // the lesson's: the buffer's side changed, and the toolkit has been told
     this.lost = null;             // the page's: the browser took the context
     this.restored = null;         // the page's: it gave it back
     this.gone = null;             // the page's: it did not within waitSeconds
@@ -26,6 +26,8 @@ export class Surface {
 
   make(canvas) {
     this.canvas = canvas;
+    // The page's first canvas has its context already, made as it was
+    // parsed with these attributes (index.html): this is that one.
     this.context = canvas.getContext('webgl', this.attributes);
     this.listening = new AbortController();
     const on = (type, handler) => canvas.addEventListener(type, handler, { signal: this.listening.signal });

@@ -42,8 +42,14 @@ test('the whole site, faces included, is under 256 KiB on the wire, each file on
     // Each fetched once: what the page's head preloads is what its script then asks for.
     const paths = files.map(([name]) => name);
     assert.deepEqual(paths.filter((name, i) => paths.indexOf(name) !== i), []);
-    assert.deepEqual([...paths].sort(), ['/', ...siteFiles()]);
-    assert.ok(paths.includes('/page.js') && paths.includes('/orvalis-demo.wasm'), paths.join(' '));
+    // The site's own files, the start's among them, and its code for your
+    // own images not before they are chosen.
+    const onDisk = siteFiles();
+    assert.deepEqual(paths.filter((name) => name !== '/' && !onDisk.includes(name)), []);
+    for (const name of ['/', '/page.js', '/orvalis-demo.js', '/orvalis-demo.wasm'])
+      assert.ok(paths.includes(name), `${name} in ${paths.join(' ')}`);
+    assert.deepEqual(paths.filter((name) => fs.readFileSync(`${site}${name === '/' ? '/index.html' : name}`)
+      .includes('a picture, made ')), []);
     const faces = files.filter(([name]) => name.startsWith('/faces/'));
     assert.deepEqual(faces.map(([name]) => name).sort(), faceNames.map((name) => `/faces/${name}.gz`));
     for (const [name, n] of faces) {

@@ -56,6 +56,14 @@ function phases() {
     first('firstDrawing');
     requestAnimationFrame(() => {
       first('firstFrame');
+      // When each file had arrived whole: the page's script and the chunks it
+      // imports, the program's script and its WebAssembly, and the last face.
+      for (const entry of performance.getEntriesByType('resource')) {
+        const name = new URL(entry.name).pathname.split('/').pop().replace(/-[A-Z0-9]{8}\.js$/, '.js');
+        const key = /^face\d/.test(name) ? 'facesArrived' : `${name}Arrived`;
+        at[key] = Math.max(at[key] ?? 0, entry.responseEnd);
+      }
+      at.domContentLoaded = performance.getEntriesByType('navigation')[0].domContentLoadedEventStart;
       // For the trace: where the first frame is.
       performance.mark('orvalis-first-frame');
     });
@@ -72,6 +80,9 @@ function phases() {
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
 const server = await serve({ extra: { '/floor/': benchDir } });
+// Another build's site, to measure beside this one.
+const before = process.env.ORVALIS_WEB_BEFORE_SITE
+  ? await serve({ extra: { '/': process.env.ORVALIS_WEB_BEFORE_SITE + '/' } }) : null;
 const browser = await launch(['--disable-gpu-vsync', '--disable-frame-rate-limit']);
 
 // One fresh page: its phases, its frame while spinning (unless `spin` is
@@ -89,11 +100,14 @@ async function measure(url, spin, slow = false) {
       downloadThroughput: 400000 / 8, uploadThroughput: 400000 / 8 });
   }
   const bodies = [];
-  page.on('response', (r) => bodies.push(r.body().then((b) => [r.url().includes('/faces/'), b.length])));
+  page.on('response', (r) => bodies.push(r.body().then((b) => [r.url().includes('/faces/'), b.length,
+                                                              r.request().timing().startTime])));
   await page.goto(url);
   await page.waitForFunction(() => 'firstFrame' in window.orvalisPhases, null, { timeout: 60000 });
   const at = await page.evaluate(() => window.orvalisPhases);
-  const sizes = await Promise.all(bodies);
+  // What was asked for before the first frame: not the lesson, which comes after.
+  const shown = await page.evaluate(() => performance.timeOrigin + window.orvalisPhases.firstFrame);
+  const sizes = (await Promise.all(bodies)).filter(([, , asked]) => asked <= shown);
   const sum = (files) => files.reduce((a, [, n]) => a + n, 0);
   const transfer = sum(sizes.filter(([face]) => !face)), withFaces = sum(sizes);
   if (!spin) {
@@ -184,8 +198,83 @@ for (let round = 0; round < wideRounds; ++round) {
   wide.page.push(await traced(server.origin + '/'));
   wide.floor.push(await traced(`${server.origin}/floor/web-floor.html?side=${side}`));
 }
+// The start at 1280 x 800, the floor's canvas as large as the page's viewer,
+// untraced: first visits (a fresh browser context per page, its cache
+// empty) and warm ones (pages one after another in one context, after one
+// visit), page, floor and, where ORVALIS_WEB_BEFORE_SITE names another
+// build's site, that site too, alternating, ORVALIS_WEB_START_ROUNDS (9)
+// of each.
+const startRounds = Number(process.env.ORVALIS_WEB_START_ROUNDS || 9);
+const parties = { page: server.origin + '/', floor: `${server.origin}/floor/web-floor.html?side=${side}` };
+if (before)
+  parties.before = before.origin + '/';
+async function firstFrameIn(context, url) {
+  const page = await context.newPage();
+  await page.addInitScript(phases);
+  await page.goto(url);
+  await page.waitForFunction(() => 'firstFrame' in window.orvalisPhases, null, { timeout: 60000 });
+  const at = await page.evaluate(() => window.orvalisPhases);
+  await page.close();
+  return at;
+}
+const wideView = { viewport: { width: 1280, height: 800 } };
+const start = { first: {}, warm: {} };
+const warmContexts = {};
+for (const who of Object.keys(parties)) {
+  start.first[who] = [];
+  start.warm[who] = [];
+  warmContexts[who] = await browser.newContext(wideView);
+  await firstFrameIn(warmContexts[who], parties[who]);
+}
+for (let round = 0; round < startRounds; ++round)
+  for (const who of Object.keys(parties)) {
+    const fresh = await browser.newContext(wideView);
+    start.first[who].push(await firstFrameIn(fresh, parties[who]));
+    await fresh.close();
+    start.warm[who].push(await firstFrameIn(warmContexts[who], parties[who]));
+  }
+for (const context of Object.values(warmContexts))
+  await context.close();
+
+// The drawing order's first open, the processor slowed four times from the
+// start: the button pressed as the first frame shows (the lesson not yet
+// fetched, or on its way) and, on another page, once the lesson came in
+// idle time; each to the first step's words, ORVALIS_WEB_OPEN_ROUNDS (5)
+// fresh pages each.
+const openRounds = Number(process.env.ORVALIS_WEB_OPEN_ROUNDS || 5);
+async function firstOpen(waitForLesson) {
+  const page = await browser.newPage(wideView);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  await page.addInitScript(phases);
+  await page.goto(server.origin + '/');
+  await page.waitForFunction(() => 'firstFrame' in window.orvalisPhases, null, { timeout: 60000 });
+  const button = page.getByRole('button', { name: 'Drawing order' });
+  await button.waitFor();
+  await page.waitForFunction(() => !document.getElementById('order-start').disabled);
+  if (waitForLesson)
+    await page.waitForLoadState('networkidle');
+  const ms = await page.evaluate(() => new Promise((resolve) => {
+    const step = document.getElementById('order-step');
+    const began = performance.now();
+    new MutationObserver(() => {
+      if (step.textContent.startsWith('Step 1 of'))
+        resolve(performance.now() - began);
+    }).observe(step, { childList: true, characterData: true, subtree: true });
+    document.getElementById('order-start').click();
+  }));
+  await page.close();
+  return ms;
+}
+const opens = { asShown: [], lessonIn: [] };
+for (let round = 0; round < openRounds; ++round) {
+  opens.asShown.push(await firstOpen(false));
+  opens.lessonIn.push(await firstOpen(true));
+}
+
 await browser.close();
 server.close();
+before?.close();
 // Each kind of task's median over the rounds, the largest first, those of
 // under 1 ms left out.
 const tasksOf = (rows) => {
@@ -195,8 +284,9 @@ const tasksOf = (rows) => {
     .map(([name, ms]) => [name, Math.round(ms * 10) / 10]));
 };
 
-const phaseNames = ['document', 'contextAsked', 'contextMade', 'scriptsRun', 'moduleReady', 'firstUpload',
-  'firstDrawing', 'firstFrame'];
+const phaseNames = ['document', 'domContentLoaded', 'page.jsArrived', 'chunk.jsArrived', 'orvalis-demo.jsArrived',
+  'orvalis-demo.wasmArrived', 'facesArrived', 'contextAsked', 'contextMade', 'scriptsRun', 'moduleReady',
+  'firstUpload', 'firstDrawing', 'firstFrame'];
 const phasesOf = (which) => Object.fromEntries(phaseNames
   .filter((name) => results[which].every((r) => name in r.at))
   .map((name) => [name, median(results[which].map((r) => r.at[name]))]));
@@ -215,4 +305,16 @@ console.log(JSON.stringify({
   wide_page_busy_ms: median(wide.page.map((r) => r.tasks.busy)),
   wide_floor_busy_ms: median(wide.floor.map((r) => r.tasks.busy)),
   wide_page_tasks_ms: tasksOf(wide.page), wide_floor_tasks_ms: tasksOf(wide.floor),
+  start_rounds: startRounds,
+  // Each party's first frame, median, and its ratio to the floor's as the
+  // median of each round's; then each party's phases, medians.
+  start: Object.fromEntries(Object.entries(start).map(([visit, byWho]) => [visit, Object.fromEntries(
+    Object.entries(byWho).map(([who, rows]) => [who, {
+      first_frame_ms: median(rows.map((r) => r.firstFrame)),
+      ratio_to_floor: median(rows.map((r, i) => r.firstFrame / byWho.floor[i].firstFrame)),
+      phases_ms: Object.fromEntries(phaseNames.filter((name) => rows.every((r) => name in r))
+        .map((name) => [name, Math.round(median(rows.map((r) => r[name])))])),
+    }]))])),
+  open_rounds: openRounds,
+  first_open_ms: median(opens.asShown), first_open_lesson_in_ms: median(opens.lessonIn),
 }));

@@ -192,8 +192,10 @@ test('every file the page loads is named with the hash of its content', async ()
     await viewer.page.waitForLoadState('networkidle');
     const files = (await Promise.all(loaded)).filter(([url]) => new URL(url).pathname !== '/');
     const names = files.map(([url]) => new URL(url).pathname).sort();
-    assert.deepEqual(names, siteFiles());
-    assert.ok(names.includes('/page.js') && names.includes('/faces/face6.tga.gz'), names.join(' '));
+    const onDisk = siteFiles();
+    assert.deepEqual(names.filter((name) => !onDisk.includes(name)), []);
+    for (const name of ['/page.js', '/orvalis-demo.js', '/orvalis-demo.wasm', '/faces/face6.tga.gz'])
+      assert.ok(names.includes(name), `${name} in ${names.join(' ')}`);
     for (const [url, body] of files) {
       const hash = crypto.createHash('sha256').update(body).digest('hex').slice(0, 16);
       assert.equal(new URL(url).search, `?v=${hash}`, url);
