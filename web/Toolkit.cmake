@@ -6,3 +6,7 @@ add_library(OpenGL::GL INTERFACE IMPORTED)
 add_library(OpenGL::GLU INTERFACE IMPORTED)
 add_library(GLUT::GLUT INTERFACE IMPORTED)
 set_target_properties(GLUT::GLUT PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${CMAKE_CURRENT_LIST_DIR}/program/include)
+
+# The program travels to every visitor: its code is optimized for size,
+# which leaves its few calls a frame as fast.
+add_compile_options($<$<CONFIG:Release>:-Oz>)

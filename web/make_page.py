@@ -260,22 +260,25 @@ def main(source, site, faces_dir, readme_path, facts_path, picture_face_path, bu
         # loading indication.
         "faces": {name: [versioned(site, f"faces/{name}.gz"), size(f"faces/{name}.gz")] for name in faces},
         "programSizes": [size("orvalis-demo.js"), size("orvalis-demo.wasm")],
-        "faceSide": side,
-        "faceOpacity": opacity,
         "wasm": versioned(site, "orvalis-demo.wasm"),
         "displayMode": facts["displayMode"],
         "context": facts["contextAttributes"],
         "loadFailure": facts["loadFailureFormat"].removesuffix("\n"),
-        "tga": facts["tga"],
     }
+    # How a picture becomes a face, for your own images' module alone.
+    own_images = {"faceSide": side, "faceOpacity": opacity, "tga": facts["tga"]}
     # The site's facts go where the page's entry holds the string '@SITE@',
-    # in either quotes: a tool that rewrites the script may choose the other.
+    # and how a picture becomes a face where your own images' module holds
+    # '@OWN_IMAGES@', in either quotes: a tool that rewrites the script may
+    # choose the other.
     site_json = json.dumps(config, separators=(",", ":"))
+    own_json = json.dumps(own_images, separators=(",", ":"))
     graph = modules(source)
 
     def text_of(module):
         return (without_comments(read(f"{source}/{module}")).replace("@PROGRAM_JS@", program_js)
-                .replace("'@SITE@'", site_json).replace('"@SITE@"', site_json))
+                .replace("'@SITE@'", site_json).replace('"@SITE@"', site_json)
+                .replace("'@OWN_IMAGES@'", own_json).replace('"@OWN_IMAGES@"', own_json))
 
     # Nothing of an earlier build's modules or chunks stays behind.
     for old in ["chunks", "page", "lesson", *{m.split("/", 1)[0] for m, _ in graph if "/" not in m}]:

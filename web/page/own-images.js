@@ -3,11 +3,15 @@
 // pictures become faces; loaded by the page only when files are given.
 import { list } from '../text.js';
 
+// How a picture becomes a face (the face's side and opacity) and the TGA
+// header's layout, written in by the page's build in place of the string.
+const facts = '@OWN_IMAGES@';
+
 // A picture as a face: its middle square at the face size, 32-bit,
 // uncompressed, bottom row first, its own alpha times the face opacity.
-async function pictureFace(file, site) {
+async function pictureFace(file) {
   const picture = await createImageBitmap(file, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
-  const side = site.faceSide;
+  const side = facts.faceSide;
   const square = Math.min(picture.width, picture.height);
   const canvas = document.createElement('canvas');
   canvas.width = canvas.height = side;
@@ -17,13 +21,13 @@ async function pictureFace(file, site) {
                     square, square, 0, 0, side, side);
   picture.close();
   const rgba = context.getImageData(0, 0, side, side).data;
-  const header = site.tga.headerBytes;
+  const header = facts.tga.headerBytes;
   const tga = new Uint8Array(header + side * side * 4);
   // 32 bits, 8 of them alpha, bottom row first; each field little-endian
   // where the header's layout puts it.
-  const fields = { imageType: site.tga.trueColour, width: side, height: side, depth: 32, descriptor: 8 };
+  const fields = { imageType: facts.tga.trueColour, width: side, height: side, depth: 32, descriptor: 8 };
   for (const [name, value] of Object.entries(fields)) {
-    const { at, bytes } = site.tga.fields[name];
+    const { at, bytes } = facts.tga.fields[name];
     for (let b = 0; b < bytes; ++b)
       tga[at + b] = (value >> (8 * b)) & 0xff;
   }
@@ -34,17 +38,17 @@ async function pictureFace(file, site) {
       tga[to] = rgba[i + 2];
       tga[to + 1] = rgba[i + 1];
       tga[to + 2] = rgba[i];
-      tga[to + 3] = Math.round(rgba[i + 3] * site.faceOpacity);
+      tga[to + 3] = Math.round(rgba[i + 3] * facts.faceOpacity);
     }
   }
   return tga;
 }
 
 // A choice or a drop: face TGAs by name, pictures into the faces left, in
-// turn; the list (`chosen`) says what became of each file. Returns the faces
+// turn, by the program's face names (`faceNames`); the list (`chosen`) says
+// what became of each file. Returns the faces
 // by name, and the list's item of each face TGA used as it is.
-export async function chooseFaces(fileList, site, chosen) {
-  const faceNames = Object.keys(site.faces);
+export async function chooseFaces(fileList, faceNames, chosen) {
   const files = [...fileList];
   const named = new Map();   // face name -> its file
   const pictures = [];       // [file, face bytes]
@@ -57,7 +61,7 @@ export async function chooseFaces(fileList, site, chosen) {
       continue;
     }
     try {
-      pictures.push([file, await pictureFace(file, site)]);
+      pictures.push([file, await pictureFace(file)]);
     } catch {
       why.set(file, /\.tga$/i.test(file.name)
         ? `not used; the viewer reads only ${faceNames[0]} … ${faceNames.at(-1)}, and names are case-sensitive`

@@ -455,7 +455,7 @@ if (surface.fullscreenOffered) {
 // and the program started afresh on them.
 async function useFiles(fileList) {
   const { chooseFaces } = await import('./own-images.js');
-  ({ ownFaces, asChosen } = await chooseFaces(fileList, site, byId('chosen')));
+  ({ ownFaces, asChosen } = await chooseFaces(fileList, faceNames, byId('chosen')));
   start();
 }
 

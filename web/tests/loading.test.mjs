@@ -91,7 +91,9 @@ test('the lesson\'s code comes only after the first drawing, in idle time, and t
   const viewer = await openPage(shared.browser, shared.server.origin, { page });
   try {
     await viewer.waitForHelp(shared.files.expect.help);
-    await page.waitForLoadState('networkidle');
+    // It comes, unasked, in idle time.
+    for (const until = Date.now() + limit(15000); !lesson.length && Date.now() < until;)
+      await page.waitForTimeout(100);
     const drawnAt = await page.evaluate(() => window.orvalisDrawnAt);
     assert.ok(lesson.length > 0, 'the lesson came in idle time');
     for (const { url, asked } of lesson)
