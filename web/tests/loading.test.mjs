@@ -21,11 +21,17 @@ async function wire(viewer) {
   const cdp = await viewer.page.context().newCDPSession(viewer.page);
   const paths = new Map();
   const bytes = new Map();
+  // Only what is asked for from `count()` on: a request of the page before
+  // it (its lesson, in idle time) is not the reload's.
+  const asked = new Set();
+  let counting = false;
+  cdp.on('Network.requestWillBeSent', (e) => counting && asked.add(e.requestId));
   cdp.on('Network.responseReceived', (e) => paths.set(e.requestId, new URL(e.response.url).pathname));
   cdp.on('Network.loadingFinished', (e) => bytes.set(e.requestId, e.encodedDataLength));
   await cdp.send('Network.enable');
   await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
-  return { cdp, received: () => [...bytes].map(([id, n]) => [paths.get(id), n]) };
+  return { cdp, count: () => { counting = true; },
+           received: () => [...bytes].filter(([id]) => asked.has(id)).map(([id, n]) => [paths.get(id), n]) };
 }
 
 test('the whole site, faces included, is under 256 KiB on the wire, each file once, and each face compressed', async () => {
@@ -33,7 +39,8 @@ test('the whole site, faces included, is under 256 KiB on the wire, each file on
   try {
     // The first load's files all in, so that only the reload's are counted.
     await viewer.waitForHelp(shared.files.expect.help);
-    const { received } = await wire(viewer);
+    const { count, received } = await wire(viewer);
+    count();
     await viewer.page.reload();
     await viewer.waitForHelp(shared.files.expect.help);
     // The lesson too, which comes in idle time after the first frame.

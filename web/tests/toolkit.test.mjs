@@ -184,8 +184,14 @@ test('every file the page loads is named with the hash of its content', async ()
   // The first load's files all in, so that only the reload's are read.
   await viewer.waitForHelp(shared.files.expect.help);
   const loaded = [];
-  viewer.page.on('response', (r) => loaded.push(r.body().then((body) => [r.url(), body])));
+  // Only the reload's: the first load's lesson may still come in idle time.
+  let reloaded = Infinity;
+  viewer.page.on('response', (r) => {
+    if (r.request().timing().startTime >= reloaded)
+      loaded.push(r.body().then((body) => [r.url(), body]));
+  });
   try {
+    reloaded = Date.now();
     await viewer.page.reload();
     await viewer.waitForHelp(shared.files.expect.help);
     // The lesson too, which comes in idle time after the first frame.
