@@ -118,6 +118,20 @@ export function watchLesson(page) {
   return fetched;
 }
 
+// A page opened with its lesson watched (watchLesson): `lessonIn(n)` waits
+// until the lesson's file has come `n` times (once a load, in idle time).
+export async function openWatched(browser, origin) {
+  const page = await (await browser.newContext({ viewport: { width: 1000, height: 1200 } })).newPage();
+  const lesson = watchLesson(page);
+  const viewer = await openPage(browser, origin, { page });
+  const lessonIn = async (n) => {
+    for (const until = Date.now() + limit(15000); lesson.length < n && Date.now() < until;)
+      await page.waitForTimeout(50);
+    assert.ok(lesson.length >= n, `the lesson came ${lesson.length} times, not ${n}`);
+  };
+  return { viewer, lesson, lessonIn };
+}
+
 // Every file of the built site the page can load, the page itself apart, by
 // its path on the server: what is on the disk, whatever the build named.
 export function siteFiles() {

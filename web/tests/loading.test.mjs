@@ -1,7 +1,7 @@
 // The page on the wire: what the whole site transfers, the faces compressed
 // whatever the host and unpacked into the files the viewer reads, and what
 // the viewer shows while it loads on a slow link.
-import { assertClean, facts, limit, openPage, serve, siteFiles, useBrowser, watchLesson } from './harness.mjs';
+import { assertClean, facts, limit, openPage, openWatched, serve, siteFiles, useBrowser, watchLesson } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -35,16 +35,17 @@ async function wire(viewer) {
 }
 
 test('the whole site, faces included, is under 256 KiB on the wire, each file once, and each face compressed', async () => {
-  const viewer = await openPage(shared.browser, shared.server.origin);
+  const { viewer, lessonIn } = await openWatched(shared.browser, shared.server.origin);
   try {
-    // The first load's files all in, so that only the reload's are counted.
+    // The first load's files all in, its lesson too, so that only the
+    // reload's are counted; then the reload's, its lesson too.
     await viewer.waitForHelp(shared.files.expect.help);
+    await lessonIn(1);
     const { count, received } = await wire(viewer);
     count();
     await viewer.page.reload();
     await viewer.waitForHelp(shared.files.expect.help);
-    // The lesson too, which comes in idle time after the first frame.
-    await viewer.page.waitForLoadState('networkidle');
+    await lessonIn(2);
     const files = received();
     // Each fetched once: what the page's head preloads is what its script then asks for.
     const paths = files.map(([name]) => name);

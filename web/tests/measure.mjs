@@ -253,7 +253,8 @@ async function firstOpen(waitForLesson) {
   await button.waitFor();
   await page.waitForFunction(() => !document.getElementById('order-start').disabled);
   if (waitForLesson)
-    await page.waitForLoadState('networkidle');
+    await page.waitForFunction(() => performance.getEntriesByType('resource')
+      .some((entry) => /\/(chunks\/order-|lesson\/order\.js)/.test(entry.name)));
   const ms = await page.evaluate(() => new Promise((resolve) => {
     const step = document.getElementById('order-step');
     const began = performance.now();

@@ -4,7 +4,7 @@
 // a run that ended, or was replaced, reacts to nothing and leaves no frame or
 // timer behind; and every file the page loads is named with its content's
 // hash.
-import { assertClean, limit, openPage, siteFiles, useBrowser, withTestFaces } from './harness.mjs';
+import { assertClean, limit, openWatched, siteFiles, useBrowser, withTestFaces } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
@@ -180,22 +180,22 @@ test('after several restarts only the newest run reacts, and no listener of the 
   }));
 
 test('every file the page loads is named with the hash of its content', async () => {
-  const viewer = await openPage(shared.browser, shared.server.origin);
-  // The first load's files all in, so that only the reload's are read.
+  const { viewer, lessonIn } = await openWatched(shared.browser, shared.server.origin);
+  // The first load's files all in, its lesson too, so that only the
+  // reload's are read; then the reload's, its lesson too.
   await viewer.waitForHelp(shared.files.expect.help);
+  await lessonIn(1);
   const loaded = [];
-  // Only the reload's: the first load's lesson may still come in idle time.
-  let reloaded = Infinity;
+  let reading = true;
   viewer.page.on('response', (r) => {
-    if (r.request().timing().startTime >= reloaded)
+    if (reading)
       loaded.push(r.body().then((body) => [r.url(), body]));
   });
   try {
-    reloaded = Date.now();
     await viewer.page.reload();
     await viewer.waitForHelp(shared.files.expect.help);
-    // The lesson too, which comes in idle time after the first frame.
-    await viewer.page.waitForLoadState('networkidle');
+    await lessonIn(2);
+    reading = false;
     const files = (await Promise.all(loaded)).filter(([url]) => new URL(url).pathname !== '/');
     const names = files.map(([url]) => new URL(url).pathname).sort();
     const onDisk = siteFiles();
