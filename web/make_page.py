@@ -122,9 +122,11 @@ def picture_face(env):
     return int(values["PICTURE_FACE_SIDE"]), float(values["PICTURE_FACE_OPACITY"])
 
 
-# A module's relative imports, static and dynamic: `from './x.js'`,
-# `import './x.js'` and `import('./x.js')`.
-IMPORT = re.compile(r"""(\bfrom\s*|\bimport\s*\(?\s*)(['"])(\.{1,2}/[^'"?]+)\2""")
+# A module's relative imports: static ones (`from './x.js'`, `import
+# './x.js'`), and any other relative path of a script in quotes, such as
+# `import('./x.js')`, taken as one imported when it is needed (a mutation
+# run's faults may stand between the call and its path).
+IMPORT = re.compile(r"""(\bfrom\s*|\bimport\s*)?(['"])(\.{1,2}/[^'"?\s]+\.js)\2""")
 ENTRY = "page/page.js"
 
 
@@ -146,7 +148,7 @@ def modules(source, entry=ENTRY):
         found[module] = []
         for match in IMPORT.finditer(read(f"{source}/{module}")):
             target = posixpath.normpath(posixpath.join(posixpath.dirname(module), match.group(3)))
-            found[module].append((match.group(3), target, not match.group(1).rstrip().endswith("(")))
+            found[module].append((match.group(3), target, match.group(1) is not None))
             visit(target)
         order.append(module)
 
