@@ -7,10 +7,11 @@
 #   bash scripts/mutants.sh [--budget SECONDS] [--sample N] [--seed N] [--scratch DIR] FILE...
 #
 # C++, shell and Python files get the faults of scripts/mutants.py and the
-# native suite (CTest, on a virtual display); web/ProgramState.cpp and
-# web/make_page.py the same faults and the browser stage. The page's
-# JavaScript (web/*.js) gets Stryker's faults, pinned in web/package.json,
-# and the browser stage in Chromium; there a fault that the web build refuses
+# native suite (CTest, on a virtual display); web/program/ProgramState.cpp
+# and web/make_page.py the same faults and the browser stage. The web
+# build's JavaScript (web/**/*.js: the program's, the GL layer's, the page's
+# and the lesson's) gets Stryker's faults, pinned in web/package.json, and
+# the browser stage in Chromium; there a fault that the web build refuses
 # counts as caught.
 #
 # --budget (300) bounds the time spent on each file, --sample (all for C++,
@@ -94,9 +95,10 @@ if [ "$web_stage" -eq 1 ]; then
   # Here, in the copy, each script Stryker mutates holds every one of its
   # faults, each behind a test of which one is switched on. The fault of this
   # run is written into the script's first line, so that the page and the
-  # build (which runs the GL and GLUT calls' file as it links) see the same;
-  # those two files' own lines go into the program, but not their top, so the
-  # switch's helpers go in before the program's own code.
+  # build (which runs the GL layer's, the record's and the GLUT calls' files
+  # as it links) see the same; those files' own lines go into the program,
+  # but not their top, so the switch's helpers go in before the program's
+  # own code.
   stash=build-web/mutant-scripts
   mkdir -p "$stash"
   active=${__STRYKER_ACTIVE_MUTANT__:+\"$__STRYKER_ACTIVE_MUTANT__\"}
