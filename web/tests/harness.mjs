@@ -139,6 +139,11 @@ export function siteFiles() {
     .filter((name) => name !== 'index.html' && fs.statSync(path.join(site, name)).isFile())
     .map((name) => `/${name.split(path.sep).join('/')}`).sort();
 }
+// Those a visit loads, the lesson in idle time among them: all but the code
+// for your own images, which holds their words and comes when files are given.
+export function visitFiles() {
+  return siteFiles().filter((name) => !fs.readFileSync(path.join(site, name)).includes('a picture, made '));
+}
 
 export function fixtures() {
   assert.ok(fixtureTool, 'ORVALIS_WEB_FIXTURES names the web-fixtures tool of the native test build');

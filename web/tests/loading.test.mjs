@@ -1,7 +1,8 @@
 // The page on the wire: what the whole site transfers, the faces compressed
 // whatever the host and unpacked into the files the viewer reads, and what
 // the viewer shows while it loads on a slow link.
-import { assertClean, facts, limit, openPage, openWatched, serve, siteFiles, useBrowser, watchLesson } from './harness.mjs';
+import { assertClean, facts, limit, openPage, openWatched, serve, siteFiles, useBrowser, visitFiles, watchLesson } from
+  './harness.mjs';
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -50,14 +51,10 @@ test('the whole site, faces included, is under 256 KiB on the wire, each file on
     // Each fetched once: what the page's head preloads is what its script then asks for.
     const paths = files.map(([name]) => name);
     assert.deepEqual(paths.filter((name, i) => paths.indexOf(name) !== i), []);
-    // The site's own files, the start's among them, and its code for your
-    // own images not before they are chosen.
-    const onDisk = siteFiles();
-    assert.deepEqual(paths.filter((name) => name !== '/' && !onDisk.includes(name)), []);
-    for (const name of ['/', '/page.js', '/orvalis-demo.js', '/orvalis-demo.wasm'])
-      assert.ok(paths.includes(name), `${name} in ${paths.join(' ')}`);
-    assert.deepEqual(paths.filter((name) => fs.readFileSync(`${site}${name === '/' ? '/index.html' : name}`)
-      .includes('a picture, made ')), []);
+    // The site's own files, the lesson's too, and its code for your own
+    // images not before they are chosen.
+    assert.deepEqual([...paths].sort(), ['/', ...visitFiles()]);
+    assert.ok(visitFiles().length < siteFiles().length);
     const faces = files.filter(([name]) => name.startsWith('/faces/'));
     assert.deepEqual(faces.map(([name]) => name).sort(), faceNames.map((name) => `/faces/${name}.gz`));
     for (const [name, n] of faces) {

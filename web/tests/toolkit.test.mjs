@@ -4,7 +4,7 @@
 // a run that ended, or was replaced, reacts to nothing and leaves no frame or
 // timer behind; and every file the page loads is named with its content's
 // hash.
-import { assertClean, limit, openWatched, siteFiles, useBrowser, withTestFaces } from './harness.mjs';
+import { assertClean, limit, openWatched, useBrowser, visitFiles, withTestFaces } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
@@ -198,10 +198,7 @@ test('every file the page loads is named with the hash of its content', async ()
     reading = false;
     const files = (await Promise.all(loaded)).filter(([url]) => new URL(url).pathname !== '/');
     const names = files.map(([url]) => new URL(url).pathname).sort();
-    const onDisk = siteFiles();
-    assert.deepEqual(names.filter((name) => !onDisk.includes(name)), []);
-    for (const name of ['/page.js', '/orvalis-demo.js', '/orvalis-demo.wasm', '/faces/face6.tga.gz'])
-      assert.ok(names.includes(name), `${name} in ${names.join(' ')}`);
+    assert.deepEqual(names, visitFiles());
     for (const [url, body] of files) {
       const hash = crypto.createHash('sha256').update(body).digest('hex').slice(0, 16);
       assert.equal(new URL(url).search, `?v=${hash}`, url);
