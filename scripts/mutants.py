@@ -242,12 +242,14 @@ def write(path, text):
 
 def script_lines(path, count, seed):
     """For a script, whose faults Stryker makes: `count` of its lines of code
-    drawn at random, as Stryker's ranges relative to the script's folder."""
+    drawn at random, as Stryker's ranges relative to the web folder, where it
+    runs (web/lesson/words.js is lesson/words.js there)."""
     with open(path) as source:
         masked = code_mask(source.read(), "c").split("\n")
     lines = [i + 1 for i, code in enumerate(masked) if code.strip() not in ("", "{", "}", "};", "});", ")", "]")]
     drawn = sorted(random.Random(seed).sample(lines, min(count, len(lines))))
-    return ",".join(f"{os.path.basename(path)}:{line}-{line}" for line in drawn)
+    name = os.path.relpath(path, "web")
+    return ",".join(f"{name}:{line}-{line}" for line in drawn)
 
 
 def tally(report, skip, path, minutes):

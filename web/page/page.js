@@ -337,7 +337,7 @@ function start() {
       // Nothing is left to watch: a quit soon after leaves no timer behind.
       clearInterval(stallWatch);
       life.go('running');
-      whenIdle(loadLesson);
+      whenIdle(() => loadLesson().catch(() => {}));
     },
     modes: showModes,
     backToLive: () => life.go('running'),
@@ -394,16 +394,22 @@ function showModes(modes) {
 // first frame; it gets the surface, and the run's record as it opens.
 let lessonLoading = null;
 let lessonLoaded = null;
+// One that did not arrive is asked for again at the next opening.
 function loadLesson() {
-  lessonLoading ??= import('../lesson/order.js').then(({ lesson }) => (lessonLoaded = lesson(surface)));
+  lessonLoading ??= import('../lesson/order.js').then(({ lesson }) => (lessonLoaded = lesson(surface)), (error) => {
+    lessonLoading = null;
+    throw error;
+  });
   return lessonLoading;
 }
 const whenIdle = (task) => (typeof requestIdleCallback === 'function' ? requestIdleCallback(() => task())
                                                                        : setTimeout(task, 500));
 const orderStart = byId('order-start');
 async function enterOrder() {
-  const lesson = await loadLesson();
-  if (life.state !== 'running' || !run.record || !lesson.open(run.record))
+  const lesson = await loadLesson().catch(() => null);
+  if (!lesson && life.state === 'running')
+    ended.textContent = 'The drawing order\'s code did not arrive. Press Drawing order to ask for it again.';
+  if (!lesson || life.state !== 'running' || !run.record || !lesson.open(run.record))
     return;
   life.go('order');
   orderStart.setAttribute('aria-pressed', 'true');

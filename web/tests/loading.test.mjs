@@ -109,6 +109,35 @@ test('the lesson\'s code comes only after the first drawing, in idle time, and t
   }
 });
 
+test('a lesson that does not arrive is said, the program runs on, and the next press asks for it again',
+     async () => {
+  const lessonFile = siteFiles().find((name) => fs.readFileSync(`${site}${name}`).includes('Read back from the frame'));
+  const server = await serve({ missing: lessonFile });
+  const viewer = await openPage(shared.browser, server.origin);
+  const asked = [];
+  viewer.page.on('request', (r) => new URL(r.url()).pathname === lessonFile && asked.push(r.url()));
+  try {
+    await viewer.waitForHelp(facts.helpText);
+    const order = viewer.page.getByRole('button', { name: 'Drawing order' });
+    const status = viewer.page.getByRole('status');
+    for (const press of [1, 2]) {
+      await order.click();
+      await status.getByText('The drawing order\'s code did not arrive. Press Drawing order to ask for it ' +
+        'again.').waitFor();
+      assert.ok(asked.length >= press, `asked ${asked.length} times after ${press} presses`);
+      await viewer.page.evaluate(() => { document.getElementById('ended').textContent = ''; });
+    }
+    assert.equal(await order.getAttribute('aria-pressed'), 'false');
+    assert.ok(await viewer.page.locator('#order').isHidden());
+    // The program still takes its keys.
+    await viewer.page.getByRole('button', { name: /^Spin/ }).click();
+    await viewer.page.locator('#commands button[data-mode="spin"][aria-pressed="true"]').waitFor();
+  } finally {
+    await viewer.close();
+    server.close();
+  }
+});
+
 // Run in the page before its scripts: notes what the loading indication and
 // the commands were at each change of the page, as the program first draws,
 // and at the animation frame that shows that drawing.
