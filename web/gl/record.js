@@ -14,14 +14,14 @@ mergeInto(LibraryManager.library, {
     begin: function(mask) {
       orvalisRecord.frame = { clear: mask, draws: [] };
     },
-    // A drawing as the GL 1.1 layer issued it; its vertices are copied, the
-    // layer's own array being written again by the next primitive.
+    // A drawing as the GL 1.1 layer issued it, made for this call alone; its
+    // vertices are copied, the layer's own array being written again by the
+    // next primitive.
     add: function(drawing) {
       if (!orvalisRecord.frame)
         return;
-      var kept = Object.assign({}, drawing);
-      kept.vertices = drawing.vertices.slice();
-      orvalisRecord.frame.draws.push(kept);
+      drawing.vertices = drawing.vertices.slice();
+      orvalisRecord.frame.draws.push(drawing);
     },
     // The swap: the frame drawn is the last one.
     end: function() {
