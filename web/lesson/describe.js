@@ -32,11 +32,21 @@ export function outline(drawing, viewport) {
   return kept.map((c) => [vp[0] + (c[0] / c[3] + 1) / 2 * vp[2], height - (vp[1] + (c[1] / c[3] + 1) / 2 * vp[3])]);
 }
 
+// The object a drawing belongs to, {name, kind}, where the scene has
+// several; null where it has one, which needs no name.
+export function objectOf(scene, drawing) {
+  const face = scene.faces?.[drawing.face];
+  if (!face || scene.objects.length < 2)
+    return null;
+  const { name, kind } = scene.objects[face.object];
+  return { name, kind };
+}
+
 // Each drawing of `draws` described, with the counts `measured` gives it
 // (measure's `steps`): {pass, passes} (1-based); `culls` what its pass culls
 // ('front-facing', 'back-facing', 'every' or null); `frontWinding` the winding on
 // the screen of front-facing drawings; `image` its face image (0 for none);
-// `near` whether its outside faces the viewer; `frontFacing`, and `culled`
+// `near` whether its outside faces the viewer; `object` (objectOf); `frontFacing`, and `culled`
 // whether its pass culls it; `blend`, `depth` its modes; `outline`; and
 // `covered`, `kept`, `passed`, `changed` and `nearer` (the drawings before it
 // whose depth turned some of its pixels away: {step, image, near}, step 1-based).
@@ -76,6 +86,7 @@ export function describe(scene, draws, measured) {
     const front = counterClockwise === (modes.frontFace === GL_CCW);
     return {
       pass,
+      object: objectOf(scene, drawing),
       culls: cullNames.get(culling) || null,
       frontWinding: modes.frontFace === GL_CCW ? 'counter-clockwise' : 'clockwise',
       image: drawing.image ?? 0,
@@ -93,6 +104,6 @@ export function describe(scene, draws, measured) {
     pass: step.pass + 1,
     passes: pass + 1,
     nearer: Object.keys(step.nearer).map(Number).sort((a, b) => a - b)
-      .map((i) => ({ step: i + 1, image: steps[i].image, near: steps[i].near })),
+      .map((i) => ({ step: i + 1, image: steps[i].image, near: steps[i].near, object: steps[i].object })),
   }));
 }

@@ -3,20 +3,21 @@
 // on the view or moved by the arrow keys in the history, followed through the
 // method shown: the clear colour, then each drawing that covers it, in the
 // order drawn, with what it brought and what the GL did, and last the colour
-// the whole frame left there.
-import { pixelHistory } from './measure.js';
-import { historyLines } from './words.js';
+// the whole frame left there (the lines are the drawing order's, linesAt).
 
 const byId = (id) => document.getElementById(id);
 
 export class PixelHistory {
-  // `order` is the drawing order's state (its record, scene, drawings,
-  // steps, step shown and window size); `marked` shows the marks again,
-  // `methodName` says the method shown.
-  constructor(surface, order, { marked, methodName }) {
+  // `order` is the drawing order's state (its steps, step shown and window
+  // size); `marked` shows the marks again, `linesAt(x, y)` gives the
+  // history of the drawing buffer's pixel through the method shown
+  // ({width, height, items}: the buffer's size and the lines, each [step,
+  // text]; null outside the buffer), `methodName` says the method shown.
+  constructor(surface, order, { marked, linesAt, methodName }) {
     this.surface = surface;
     this.order = order;
     this.marked = marked;
+    this.linesAt = linesAt;
     this.methodName = methodName;
     this.box = byId('history');
     this.pixel = null;     // the picked pixel of the drawing buffer, or null
@@ -97,14 +98,14 @@ export class PixelHistory {
     if (!at)
       return;
     const [x, y] = at, order = this.order;
-    const history = order.record.withGL((gl) => pixelHistory(gl, order.scene, order.draws, x, y));
+    const history = this.linesAt(x, y);
     if (!history)
       return;
     const [wx, wy] = this.windowPoint().map(Math.floor);
     byId('history-head').textContent = `Pixel ${x}, ${y} of the ${history.width} × ${history.height} drawing ` +
       `buffer, the screen's (from the top left), in pixel ${wx}, ${wy} of the program's ${order.width} × ` +
       `${order.height} window, through ${this.methodName()}:`;
-    byId('history-list').replaceChildren(...historyLines(history, order.steps).map(([step, text]) => {
+    byId('history-list').replaceChildren(...history.items.map(([step, text]) => {
       const item = document.createElement('li');
       item.dataset.step = step;
       item.textContent = text;

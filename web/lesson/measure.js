@@ -4,6 +4,7 @@
 // buffer (where one pixel of the screen is followed). It takes a scene and
 // the drawings a method makes of it, and knows nothing of where they came
 // from.
+import { fragments } from './exact.js';
 import { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf } from './painter.js';
 
 // The program's window, at its own size and viewport.
@@ -146,13 +147,19 @@ export function pixelHistory(gl, scene, draws, x, y) {
     return null;
   const pixel = [x, space.height - 1 - y];
   const at = measure(gl, scene, draws, space, pixel);
+  // Each drawing's depth there, where the scene has its faces apart.
+  const found = scene.faces ? fragments(gl, scene, space, pixel) : null;
+  const depths = found && found.faces.map((f) => f.depth[0]);
   return {
     width: space.width,
     height: space.height,
     cleared: at.cleared,
+    tie: found ? found.tie : 0,
     steps: at.steps.map((step, k) => ({ covered: step.covered > 0, kept: step.kept > 0, passed: step.passed > 0,
                                         nearer: Object.keys(step.nearer).map(Number), source: at.source[k],
-                                        after: at.afters[k] })),
+                                        after: at.afters[k],
+                                        depth: depths && !Number.isNaN(depths[draws[k].face]) ? depths[draws[k].face]
+                                          : null })),
     frame: Array.from(picture(gl, scene, draws, space, pixel)),
   };
 }

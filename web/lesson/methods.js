@@ -1,18 +1,52 @@
 // The ways a scene can be drawn, each a list of drawings made from the
-// scene's own, in modes of their own: the program's order as it drew it, and
-// the contrasts made from it. A method knows the scene only as a value.
-export const methods = {
-  // The scene as the program drew it.
-  program: (scene) => scene.draws,
-  // The mistake the two culled passes exist to avoid: the faces once, in the
-  // program's order, blended, nothing culled.
-  onePass(scene) {
-    const draws = scene.draws, f = draws[0]?.modes;
-    return changed(draws.filter(({ modes: m }) => m.cull === f.cull && (!m.cull || m.cullFace === f.cullFace)),
-                   (m) => ({ ...m, blend: true, cull: false }));
-  },
-  // The program's order without the depth test.
-  noDepth: (scene) => changed(scene.draws, (m) => ({ ...m, depth: false })),
-};
+// scene's faces (each with `face`, its index), in modes of their own: the
+// two culled passes (the program's own order, for its own cube), sorted by
+// objects or by faces, the nested order, and the contrasts. The exact
+// result is not a list of drawings (exact.js). A method knows the scene only
+// as a value (scenes.js).
+import { depthOf, faceCentre } from './scenes.js';
+import { GL_BACK, GL_FRONT } from './painter.js';
 
-const changed = (draws, change) => draws.map((drawing) => ({ ...drawing, modes: change(drawing.modes) }));
+const drawn = (scene, index, modes) => ({ ...scene.faces[index], face: index, modes: { ...scene.faces[index].modes,
+                                                                                        ...modes } });
+// An object's far faces (front-facing ones culled), then its near ones.
+const farPass = (scene, object) => object.faces.map((i) => drawn(scene, i, { cull: true, cullFace: GL_FRONT }));
+const nearPass = (scene, object) => object.faces.map((i) => drawn(scene, i, { cull: true, cullFace: GL_BACK }));
+const twoPasses = (scene, objects) => objects.flatMap((o) => [...farPass(scene, o), ...nearPass(scene, o)]);
+
+// The depth of an object's centre, and of a face's, as drawn: the larger,
+// the farther.
+function objectDepth(scene, object) {
+  const faces = object.faces.map((i) => scene.faces[i]);
+  const corners = faces.map(faceCentre);
+  const centre = [0, 1, 2].map((k) => corners.reduce((sum, c) => sum + c[k], 0) / corners.length);
+  return depthOf(faces[0].matrix, centre);
+}
+const faceDepth = (scene, index) => depthOf(scene.faces[index].matrix, faceCentre(scene.faces[index]));
+// Far to near, a stable sort: equals keep the scene's order.
+const farFirst = (items, depth) => items.map((item) => [item, depth(item)]).sort((a, b) => b[1] - a[1])
+  .map(([item]) => item);
+
+export const methods = {
+  // Each object in turn, in the scene's order, in two culled passes; the
+  // program's own cube as the program drew it.
+  passes: (scene) => (scene.draws ? scene.draws : twoPasses(scene, scene.objects)),
+  // The objects far to near by their centres, then the two passes of each.
+  sortedObjects: (scene) => twoPasses(scene, farFirst(scene.objects, (o) => objectDepth(scene, o))),
+  // Every face far to near by its centre, in one blended pass, nothing culled.
+  sortedFaces: (scene) => farFirst(scene.faces.map((_, i) => i), (i) => faceDepth(scene, i))
+    .map((i) => drawn(scene, i, { blend: true, cull: false })),
+  // The far faces of every object, the outer ones first, then the near
+  // faces, the inner ones first: a cube inside a cube drawn between the two
+  // passes of the outer one.
+  nested(scene) {
+    const outerFirst = scene.objects.map((o) => o).sort((a, b) => b.size - a.size);
+    return [...outerFirst.flatMap((o) => farPass(scene, o)), ...outerFirst.reverse().flatMap((o) => nearPass(scene, o))];
+  },
+  // The mistake the two culled passes exist to avoid: the faces once, in
+  // the scene's order, blended, nothing culled.
+  onePass: (scene) => scene.faces.map((_, i) => drawn(scene, i, { blend: true, cull: false })),
+  // The two passes without the depth test.
+  noDepth: (scene) => methods.passes(scene).map((drawing) => ({ ...drawing, modes: { ...drawing.modes,
+                                                                                      depth: false } })),
+};

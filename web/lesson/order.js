@@ -1,17 +1,22 @@
-// The drawing order, the lesson the page loads when it is first opened: the
-// last frame the program drew (the record's scene), drawn again by a method
-// one drawing at a time, each step said in words beside the viewer from what
-// the GL did with it and its face outlined over the view; the methods are
-// the program's own order and the contrasts made from it ("What if…"). A
-// click or tap on the view, or the arrow keys in the history, follow one
-// pixel through it (history.js). The page hands it the drawing surface and,
-// as it opens, the run's record; it tells the page nothing.
+// The drawing order, the lesson the page loads when it is first opened: a
+// scene made from the last frame the program drew (the record's scene, its
+// cube alone or with others, scenes.js), drawn again by a method one drawing
+// at a time, each step said in words beside the viewer from what the GL did
+// with it and its face outlined over the view; or the scene's exact result,
+// layer by layer (exact.js). At a method's last step what differs from the
+// exact result, and where a fragment came after a nearer one, is counted and
+// marked, and the exact result can be flipped to at any step. A click or tap
+// on the view, or the arrow keys in the history, follow one pixel through it
+// (history.js). The page hands it the drawing surface and, as it opens, the
+// run's record; it tells the page nothing.
 import { describe } from './describe.js';
+import { blendOver, clearBytes, fragments, reference, sortedAt, wrong } from './exact.js';
 import { PixelHistory } from './history.js';
-import { differing, measure, windowSpace } from './measure.js';
+import { measure, pixelHistory, windowSpace } from './measure.js';
 import { methods } from './methods.js';
 import { painterOf } from './painter.js';
-import { stepText } from './words.js';
+import { scenesOf } from './scenes.js';
+import { exactLines, historyLines, layerText, sideName, stepText } from './words.js';
 
 const byId = (id) => document.getElementById(id);
 const svg = (id, attributes) => {
@@ -23,27 +28,56 @@ const svg = (id, attributes) => {
 // drawing order of its last frame (false where it has none yet), `close`
 // takes it away again.
 export function lesson(surface) {
-  const state = { record: null, scene: null, method: 'program', draws: null, steps: null, at: 0, timer: 0,
-                  width: 0, height: 0, differing: null, measured: null, opened: false };
+  const state = { record: null, scenes: null, sceneName: 'program', scene: null, method: 'passes', draws: null,
+                  steps: null, at: 0, timer: 0, width: 0, height: 0, verdict: null, measured: null,
+                  exact: null, flipped: false, opened: false };
   const orderPlay = byId('order-play');
-  const whatIf = byId('what-if');
+  const sceneChoice = byId('scene');
+  const how = byId('how');
+  const flip = byId('flip');
   const marks = byId('marks');
   const differs = byId('differs');
-  const history = new PixelHistory(surface, state, { marked: () => showMarks(), methodName: () =>
-    whatIf.selectedOptions[0].textContent });
+  // The method shown, as a pixel's history names it: in the program's cube,
+  // the method alone.
+  const methodName = () => how.selectedOptions[0].textContent +
+    (state.sceneName === 'program' ? '' : `, in ${sceneChoice.selectedOptions[0].textContent}`);
+  const history = new PixelHistory(surface, state, { marked: () => showMarks(), linesAt: (x, y) => linesAt(x, y),
+                                                      methodName });
 
-  // The counts of a method's drawings in the program's window, once a scene.
-  function measuredFor(name) {
-    if (!state.measured.has(name)) {
-      const draws = methods[name](state.scene);
-      state.measured.set(name, { draws, counts: state.record.withGL((gl) =>
-        measure(gl, state.scene, draws, windowSpace(state.scene))) });
+  // The scene's fragments in the program's window and its exact result,
+  // once a scene.
+  function exactOf(name) {
+    if (!state.exact.has(name)) {
+      const scene = state.scenes[name];
+      const found = state.record.withGL((gl) => fragments(gl, scene, windowSpace(scene)));
+      state.exact.set(name, { found, result: reference(scene, found) });
     }
-    return state.measured.get(name);
+    return state.exact.get(name);
+  }
+  // A method's drawings in a scene, their counts in the program's window
+  // and what is wrong with them, once each.
+  function measuredFor(sceneName, name) {
+    const key = `${sceneName} ${name}`;
+    if (!state.measured.has(key)) {
+      const scene = state.scenes[sceneName], exact = exactOf(sceneName);
+      if (name === 'reference') {
+        const r = exact.result;
+        state.measured.set(key, { draws: null, width: r.width, height: r.height, verdict: null,
+                                  steps: r.counts.map((count) => ({ count, outline: [], kept: 1 })) });
+      } else {
+        const draws = methods[name](scene);
+        const counts = state.record.withGL((gl) => measure(gl, scene, draws, windowSpace(scene)));
+        state.measured.set(key, { draws, width: counts.width, height: counts.height,
+                                  steps: describe(scene, draws, counts.steps),
+                                  verdict: draws.length ? wrong(exact.found, exact.result, draws, counts.last) : null });
+      }
+    }
+    return state.measured.get(key);
   }
 
   // The face of the step shown, outlined over the view (dashed where it was
-  // culled), and the picked pixel marked.
+  // culled), the picked pixel marked, and at a method's last step what is
+  // wrong with it.
   function showMarks() {
     const step = state.steps[state.at - 1];
     const points = step.outline.map(([x, y]) => `${x.toFixed(2)},${y.toFixed(2)}`).join(' ');
@@ -58,15 +92,23 @@ export function lesson(surface) {
     if (at)
       for (const id of ['cursor-under', 'cursor-box'])
         svg(id, { x: at[0] - 4, y: at[1] - 4, width: 8, height: 8 });
-    differs.hidden = state.method === 'program' || state.at !== state.steps.length;
+    const v = state.verdict;
+    differs.hidden = !v || !(v.differing || v.orderErrors) || state.flipped || state.at !== state.steps.length;
   }
 
   function showStep(at) {
     state.at = Math.max(1, Math.min(state.steps.length, at));
-    const { scene, draws } = state, count = state.at;
-    state.record.hold((gl) => painterOf(gl).show(scene, draws, count));
-    byId('order-step').textContent = stepText(state.steps[state.at - 1], state.at, state.steps.length,
-                                              state.differing);
+    const { scene, draws, at: count } = state;
+    const exact = exactOf(state.sceneName).result;
+    if (state.flipped || !draws) {
+      const picture = state.flipped ? exact.last : exact.pictures[count - 1];
+      state.record.hold((gl) => painterOf(gl).showPicture(scene, picture, exact.width, exact.height));
+    } else {
+      state.record.hold((gl) => painterOf(gl).show(scene, draws, count));
+    }
+    byId('order-step').textContent = draws
+      ? stepText(state.steps[count - 1], count, state.steps.length, state.verdict)
+      : layerText(count, state.steps.length, state.steps[count - 1].count);
     byId('order-back').disabled = state.at === 1;
     byId('order-next').disabled = state.at === state.steps.length;
     showMarks();
@@ -88,32 +130,75 @@ export function lesson(surface) {
         play(false);
     }, 1000);
   }
+  // The exact result in the view in place of the step, or the step again,
+  // at the same step.
+  function flipTo(on) {
+    state.flipped = on && !!state.draws;
+    flip.setAttribute('aria-pressed', String(state.flipped));
+    showStep(state.at);
+  }
 
-  // The method shown, from its first step: the program's order or a contrast.
-  function showMethod(name) {
-    const { draws, counts } = measuredFor(name);
-    if (!draws.length)
+  // The marks of what is wrong at the last step: the pixels that differ
+  // from the exact result hatched in magenta, the order errors dotted in
+  // cyan; the picture stays readable between them.
+  function markWrong(verdict, width, height) {
+    const marked = new ImageData(width, height);
+    verdict.marks.forEach((m, i) => {
+      const x = i % width, y = Math.floor(i / width);
+      if ((m & 1) && (x + y) % 6 < 2)
+        marked.data.set([255, 0, 255, 255], i * 4);
+      else if ((m & 2) && x % 4 === 2 && y % 4 === 2)
+        marked.data.set([0, 255, 255, 255], i * 4);
+    });
+    differs.getContext('2d').putImageData(marked, 0, 0);
+  }
+
+  // The method shown in the scene shown, from its first step.
+  function showMethod(sceneName, name) {
+    const scene = state.scenes[sceneName];
+    const { draws, steps, width, height, verdict } = measuredFor(sceneName, name);
+    if (draws && !draws.length)
       return false;
-    const steps = describe(state.scene, draws, counts.steps);
-    Object.assign(state, { method: name, draws, steps, width: counts.width, height: counts.height, differing: null });
-    marks.setAttribute('viewBox', `0 0 ${counts.width} ${counts.height}`);
-    differs.width = counts.width;
-    differs.height = counts.height;
-    if (name !== 'program') {
-      const found = differing(measuredFor('program').counts.last, counts.last, counts.width, counts.height);
-      state.differing = found.count;
-      // The pixels that come out otherwise, hatched in magenta: the picture
-      // stays readable between the lines.
-      const marked = new ImageData(counts.width, counts.height);
-      found.marks.forEach((d, i) => {
-        if (d && (i % counts.width + Math.floor(i / counts.width)) % 6 < 2)
-          marked.data.set([255, 0, 255, 255], i * 4);
-      });
-      differs.getContext('2d').putImageData(marked, 0, 0);
-    }
+    Object.assign(state, { sceneName, scene, method: name, draws, steps, width, height, verdict });
+    marks.setAttribute('viewBox', `0 0 ${width} ${height}`);
+    differs.width = width;
+    differs.height = height;
+    if (verdict)
+      markWrong(verdict, width, height);
+    flip.disabled = !draws;
+    state.flipped = false;
+    flip.setAttribute('aria-pressed', 'false');
     showStep(1);
     history.show();
     return true;
+  }
+
+  // The picked pixel's history through the method shown: the drawing
+  // buffer's pixel (x, y) through the method's drawings; for the exact
+  // result, the fragments of the window's pixel it lies in, which the view
+  // shows there.
+  function linesAt(x, y) {
+    const { scene, draws } = state;
+    if (draws) {
+      const found = state.record.withGL((gl) => pixelHistory(gl, scene, draws, x, y));
+      return found && { width: found.width, height: found.height, items: historyLines(found, state.steps) };
+    }
+    const { width, height } = surface.canvas;
+    if (x < 0 || y < 0 || x >= width || y >= height)
+      return null;
+    const { found, result } = exactOf(state.sceneName);
+    const wx = Math.floor((x + 0.5) * result.width / width), wy = Math.floor((y + 0.5) * result.height / height);
+    const faces = scene.faces.map((face, i) => ({ ...face, face: i }));
+    const named = describe(scene, faces, faces.map(() => ({ nearer: {} })));
+    let over = clearBytes(scene).slice(0, 3);
+    const cleared = over;
+    const fragmentsHere = sortedAt(scene, found, (result.height - 1 - wy) * result.width + wx).map((f) => {
+      const blend = scene.faces[f.face].modes.blend;
+      if (f.counts)
+        over = blendOver(f.colour, over, blend);
+      return { name: sideName(named[f.face]), depth: f.depth, colour: f.colour, blend, counts: f.counts, after: over };
+    });
+    return { width, height, items: exactLines(cleared, fragmentsHere) };
   }
 
   const back = () => {
@@ -127,18 +212,22 @@ export function lesson(surface) {
   orderPlay.addEventListener('click', () => play(!state.timer));
   byId('order-back').addEventListener('click', back);
   byId('order-next').addEventListener('click', next);
-  whatIf.addEventListener('change', () => {
+  flip.addEventListener('click', () => flipTo(!state.flipped));
+  const choose = () => {
     play(false);
-    showMethod(whatIf.value);
-  });
-  // The replay's own keys, wherever the focus is, the chooser included (its
-  // arrow keys still choose): a presenter's remote sends Page Down and Page
-  // Up. Other keys on the viewer are the program's, and bring the live view
-  // back.
+    showMethod(sceneChoice.value, how.value);
+  };
+  how.addEventListener('change', choose);
+  sceneChoice.addEventListener('change', choose);
+  // The replay's own keys, wherever the focus is, the choosers included
+  // (their arrow keys still choose): a presenter's remote sends Page Down
+  // and Page Up. Other keys on the viewer are the program's, and bring the
+  // live view back.
   document.addEventListener('keydown', (event) => {
     if (!state.opened || event.ctrlKey || event.altKey || event.metaKey)
       return;
-    const action = { n: next, PageDown: next, b: back, PageUp: back, k: () => play(!state.timer) }[event.key];
+    const action = { n: next, PageDown: next, b: back, PageUp: back, k: () => play(!state.timer),
+                     e: () => flipTo(!state.flipped) }[event.key];
     if (!action)
       return;
     event.preventDefault();
@@ -148,13 +237,14 @@ export function lesson(surface) {
 
   return {
     open(record) {
-      const scene = record.scene();
-      if (!scene)
+      const recorded = record.scene();
+      if (!recorded)
         return false;
-      Object.assign(state, { record, scene, measured: new Map() });
-      whatIf.value = 'program';
+      Object.assign(state, { record, scenes: scenesOf(recorded), measured: new Map(), exact: new Map() });
+      sceneChoice.value = 'program';
+      how.value = 'passes';
       history.clear();
-      if (!showMethod('program'))
+      if (!showMethod('program', 'passes'))
         return false;
       state.opened = true;
       byId('order').hidden = false;
@@ -173,7 +263,7 @@ export function lesson(surface) {
       differs.hidden = true;
       byId('order-step').textContent = '';
       state.record?.live();
-      state.record = state.scene = state.measured = null;
+      state.record = state.scenes = state.scene = state.measured = state.exact = null;
     },
   };
 }

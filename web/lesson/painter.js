@@ -1,8 +1,9 @@
 // The lesson's own drawing on the viewer's context: a scene's drawings drawn
 // as GL 1.1 draws them (a texture's colour and alpha where its format has
 // them, else white and opaque), or each in one colour of the lesson's
-// choosing; on the screen or off it, in a colour texture of 8 bits a channel
-// with a depth buffer, one target for each space it is drawn in. It knows a
+// choosing, or its depth; on the screen or off it, in a colour texture of 8
+// bits a channel with a depth buffer (or a depth texture), one target for
+// each space it is drawn in. It knows a
 // drawing only as a scene gives it, and nothing of who made the scene.
 //
 // Its callers draw inside the record's withGL, which puts back what the
@@ -66,6 +67,27 @@ class Painter {
     const flat = compile(gl,
       'attribute vec3 position; uniform mat4 matrix; void main() { gl_Position = matrix * vec4(position, 1.0); }',
       'precision mediump float; uniform vec4 colour; void main() { gl_FragColor = colour; }');
+    // Each fragment's depth (as the depth test sees it, 0 to 1) in 24 bits
+    // of red, green and blue, alpha telling that the face reached the pixel.
+    const depth = compile(gl,
+      'attribute vec3 position; uniform mat4 matrix; void main() { gl_Position = matrix * vec4(position, 1.0); }',
+      '#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n' +
+      'void main() { float d = min(floor(gl_FragCoord.z * 16777215.0 + 0.5), 16777215.0); float r = floor(d / 65536.0);' +
+      '  d -= r * 65536.0; float g = floor(d / 256.0); gl_FragColor = vec4(r, g, d - g * 256.0, 255.0) / 255.0; }');
+    this.depth = { program: depth, matrix: gl.getUniformLocation(depth, 'matrix') };
+    // Where depth textures can be had, the depth the depth test itself
+    // stores, read from the texture it was stored in, in the same 24 bits.
+    this.depthTextures = !!gl.getExtension('WEBGL_depth_texture');
+    if (this.depthTextures) {
+      const stored = compile(gl,
+        'attribute vec3 position; void main() { gl_Position = vec4(position, 1.0); }',
+        '#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n' +
+        'uniform sampler2D stored; uniform vec2 size;' +
+        'void main() { float d = min(floor(texture2D(stored, gl_FragCoord.xy / size).r * 16777215.0 + 0.5), 16777215.0);' +
+        '  float r = floor(d / 65536.0); d -= r * 65536.0; float g = floor(d / 256.0);' +
+        '  gl_FragColor = vec4(r, g, d - g * 256.0, 255.0) / 255.0; }');
+      this.stored = { program: stored, size: gl.getUniformLocation(stored, 'size') };
+    }
     this.textured = { program: textured, matrix: gl.getUniformLocation(textured, 'matrix'),
                       kind: gl.getUniformLocation(textured, 'kind') };
     this.flat = { program: flat, matrix: gl.getUniformLocation(flat, 'matrix'),
@@ -159,6 +181,55 @@ class Painter {
     this.vertices(drawing);
   }
 
+  // A drawing's depth at each pixel it reaches (packed, see above).
+  drawDepth(drawing) {
+    const gl = this.gl, d = this.depth;
+    gl.useProgram(d.program);
+    gl.uniformMatrix4fv(d.matrix, false, drawing.matrix);
+    this.vertices(drawing);
+  }
+
+  // The depth the depth test stored in the target of `space` (made with a
+  // depth texture, see target), packed as drawDepth packs it, into the
+  // space's second target; that target bound.
+  packStored(space, pixel) {
+    const gl = this.gl, o = this.target(space, pixel, true), into = this.target({ ...space, name: `${space.name} packed` },
+                                                                             pixel);
+    gl.viewport(0, 0, into.width, into.height);
+    this.setModes({ blend: false, depth: false, cull: false, cullFace: GL_BACK, frontFace: GL_CCW });
+    gl.useProgram(this.stored.program);
+    gl.uniform2f(this.stored.size, into.width, into.height);
+    gl.bindTexture(GL_TEXTURE_2D, o.depthTexture);
+    this.vertices({ mode: GL_QUADS, count: 4, vertices: new Float32Array([-1, -1, 0, 0, 0, 1, -1, 0, 1, 0,
+                                                                          1, 1, 0, 1, 1, -1, 1, 0, 0, 1]) });
+    return into;
+  }
+
+  // A picture of `width` × `height` (RGBA, from the bottom row) over the
+  // whole drawing buffer, each of its pixels the buffer's nearest: the
+  // program's window as the screen shows it.
+  showPicture(scene, bytes, width, height) {
+    const gl = this.gl, t = this.textured;
+    this.begin();
+    gl.bindFramebuffer(GL_FRAMEBUFFER, null);
+    gl.viewport(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight);
+    if (!this.picture)
+      this.picture = gl.createTexture();
+    gl.bindTexture(GL_TEXTURE_2D, this.picture);
+    gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+    gl.texParameteri(GL_TEXTURE_2D, 0x2801 /* GL_TEXTURE_MIN_FILTER */, 0x2600 /* GL_NEAREST */);
+    gl.texParameteri(GL_TEXTURE_2D, 0x2800 /* GL_TEXTURE_MAG_FILTER */, 0x2600);
+    for (const wrap of [0x2802 /* GL_TEXTURE_WRAP_S */, 0x2803 /* GL_TEXTURE_WRAP_T */])
+      gl.texParameteri(GL_TEXTURE_2D, wrap, 0x812F /* GL_CLAMP_TO_EDGE */);
+    this.setModes({ blend: false, depth: false, cull: false, cullFace: GL_BACK, frontFace: GL_CCW });
+    gl.useProgram(t.program);
+    gl.uniformMatrix4fv(t.matrix, false, new Float32Array([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]));
+    gl.uniform2f(t.kind, 1, 1);
+    this.vertices({ mode: GL_QUADS, count: 4, vertices: new Float32Array([-1, -1, 0, 0, 0, 1, -1, 0, 1, 0,
+                                                                          1, 1, 0, 1, 1, -1, 1, 0, 0, 1]) });
+    this.done(scene);
+  }
+
   // The first `count` of `draws` on the screen, each in its own modes,
   // after the scene's clear, in the viewport the program has there.
   show(scene, draws, count) {
@@ -175,26 +246,46 @@ class Painter {
   // The target of a space ({name, width, height, viewport}), bound, with
   // its viewport set; limited to `pixel` ([x, y] from the bottom) where
   // given.
-  target(space, pixel) {
-    const gl = this.gl;
-    let o = this.targets.get(space.name);
+  target(space, pixel, depthTexture = false) {
+    const gl = this.gl, name = depthTexture ? `${space.name} stored` : space.name;
+    let o = this.targets.get(name);
     if (!o || o.width !== space.width || o.height !== space.height) {
       if (o) {
         gl.deleteFramebuffer(o.framebuffer);
         gl.deleteTexture(o.colour);
         gl.deleteRenderbuffer(o.depth);
+        gl.deleteTexture(o.depthTexture);
       }
       o = { width: space.width, height: space.height, framebuffer: gl.createFramebuffer(),
-            colour: gl.createTexture(), depth: gl.createRenderbuffer() };
-      this.targets.set(space.name, o);
-      gl.bindTexture(GL_TEXTURE_2D, o.colour);
+            colour: gl.createTexture(), depth: null, depthTexture: null };
+      this.targets.set(name, o);
+      const texture = () => {
+        const t = gl.createTexture();
+        gl.bindTexture(GL_TEXTURE_2D, t);
+        gl.texParameteri(GL_TEXTURE_2D, 0x2801 /* GL_TEXTURE_MIN_FILTER */, 0x2600 /* GL_NEAREST */);
+        gl.texParameteri(GL_TEXTURE_2D, 0x2800 /* GL_TEXTURE_MAG_FILTER */, 0x2600);
+        for (const wrap of [0x2802 /* GL_TEXTURE_WRAP_S */, 0x2803 /* GL_TEXTURE_WRAP_T */])
+          gl.texParameteri(GL_TEXTURE_2D, wrap, 0x812F /* GL_CLAMP_TO_EDGE */);
+        return t;
+      };
+      o.colour = texture();
       gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, o.width, o.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, null);
-      gl.texParameteri(GL_TEXTURE_2D, 0x2801 /* GL_TEXTURE_MIN_FILTER */, 0x2600 /* GL_NEAREST */);
-      gl.bindRenderbuffer(GL_RENDERBUFFER, o.depth);
-      gl.renderbufferStorage(GL_RENDERBUFFER, 0x84F9 /* GL_DEPTH_STENCIL */, o.width, o.height);
       gl.bindFramebuffer(GL_FRAMEBUFFER, o.framebuffer);
       gl.framebufferTexture2D(GL_FRAMEBUFFER, 0x8CE0 /* GL_COLOR_ATTACHMENT0 */, GL_TEXTURE_2D, o.colour, 0);
-      gl.framebufferRenderbuffer(GL_FRAMEBUFFER, 0x821A /* GL_DEPTH_STENCIL_ATTACHMENT */, GL_RENDERBUFFER, o.depth);
+      if (depthTexture) {
+        // Depth and stencil, 24 and 8 bits, as the other targets' buffers.
+        o.depthTexture = texture();
+        gl.texImage2D(GL_TEXTURE_2D, 0, 0x84F9 /* GL_DEPTH_STENCIL */, o.width, o.height, 0, 0x84F9,
+                      0x84FA /* GL_UNSIGNED_INT_24_8_WEBGL */, null);
+        gl.framebufferTexture2D(GL_FRAMEBUFFER, 0x821A /* GL_DEPTH_STENCIL_ATTACHMENT */, GL_TEXTURE_2D,
+                                o.depthTexture, 0);
+      } else {
+        o.depth = gl.createRenderbuffer();
+        gl.bindRenderbuffer(GL_RENDERBUFFER, o.depth);
+        gl.renderbufferStorage(GL_RENDERBUFFER, 0x84F9 /* GL_DEPTH_STENCIL */, o.width, o.height);
+        gl.framebufferRenderbuffer(GL_FRAMEBUFFER, 0x821A /* GL_DEPTH_STENCIL_ATTACHMENT */, GL_RENDERBUFFER,
+                                   o.depth);
+      }
     }
     gl.bindFramebuffer(GL_FRAMEBUFFER, o.framebuffer);
     const v = space.viewport;

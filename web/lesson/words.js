@@ -1,17 +1,28 @@
 // The lesson's words: each step of a drawing order said from what the GL did
-// with it, and each line of a pixel's history, with a blend's sums as a
-// learner can check them. From described steps (describe.js) and a pixel's
-// history (measure.js) alone.
+// with it, each layer of the exact result, what is wrong with a method at
+// its last step, and each line of a pixel's history, with a blend's sums as
+// a learner can check them and each fragment's depth. From described steps
+// (describe.js), the exact result's counts (exact.js) and a pixel's history
+// (measure.js) alone.
 import { list } from '../text.js';
 
 export const plural = (count, one, many = one + 's') => `${count} ${count === 1 ? one : many}`;
-// A side of the cube by its image and where it is: no word of the winding's.
-export const sideName = (image, near) => `${image ? `image ${image}` : 'no image'} (a ${near ? 'near' : 'far'} side)`;
-const nearerNames = (nearer) => list(nearer.map((n) => `${sideName(n.image, n.near)}, step ${n.step}`), '; ');
+// A face by its image and where it is, and the object it belongs to where a
+// scene has several: no word of the winding's. A quad has no near or far
+// side of its own.
+export function sideName(s) {
+  if (s.object?.kind === 'quad')
+    return `${s.object.name} (${s.image ? `image ${s.image}` : 'no image'})`;
+  const image = s.image ? `image ${s.image}` : 'no image';
+  return `${image}${s.object ? ` of ${s.object.name}` : ''} (a ${s.near ? 'near' : 'far'} side)`;
+}
+const nearerNames = (nearer) => list(nearer.map((n) => `${sideName(n)}, step ${n.step}`), '; ');
 // The steps count the pixels of the program's window, whatever the screen has.
 const windowPixels = (count) => plural(count, 'window pixel');
 const otherWinding = (winding) => (winding === 'clockwise' ? 'counter-clockwise' : 'clockwise');
 const facingOf = (step) => (step.frontFacing ? 'front-facing' : 'back-facing');
+// A depth as the depth test compares them, 0 at the near plane, 1 at the far.
+export const depthWords = (depth) => `depth ${depth.toFixed(4)}`;
 
 // What the GL did with one drawing, from its counts.
 function whatItDid(step) {
@@ -41,15 +52,38 @@ function passName(step) {
       : 'culls every drawing';
   return `${pass}, which ${culls}${step.depth ? '' : ', with the depth test off'}`;
 }
-// Step `at` of `steps`; at a contrast's last, how many of the window's
-// pixels come out otherwise than in the program's frame (`differing`, null
-// for the program's own order).
-export function stepText(step, at, steps, differing) {
-  let text = `Step ${at} of ${steps}. ${passName(step)}: ${sideName(step.image, step.near)}, ${whatItDid(step)}.`;
-  if (differing !== null && at === steps)
-    text += differing === 0 ? ' Here no pixel of the window comes out otherwise than in the program\'s frame.'
-      : ` ${plural(differing, 'pixel')} of the window ${differing === 1 ? 'comes' : 'come'} out ` +
-        `otherwise than in the program's frame; ${differing === 1 ? 'it is' : 'they are'} marked.`;
+// What is wrong with a method, at its last step: the pixels that differ
+// from the exact result and those where a fragment came after a nearer one.
+export function verdictText(v) {
+  if (v.differing === 0 && v.orderErrors === 0)
+    return ' Here no pixel of the window differs from the exact result by more than 1, and no fragment came ' +
+      'after a nearer one.';
+  const differ = v.differing === 0 ? ' No pixel of the window differs from the exact result by more than 1.'
+    : ` ${plural(v.differing, 'pixel')} of the window ${v.differing === 1 ? 'differs' : 'differ'} from the exact ` +
+      `result by more than 1 in a channel, by at most ${v.largest}; ${v.differing === 1 ? 'it is' : 'they are'} ` +
+      'hatched.';
+  const order = v.orderErrors === 0 ? ' No fragment came after a nearer one.'
+    : ` At ${plural(v.orderErrors, 'pixel')} a fragment came after a nearer one (${plural(v.late, 'fragment')} ` +
+      'in all): order errors, dotted.';
+  return differ + order;
+}
+// Step `at` of `steps`; at a method's last, what is wrong with it
+// (`verdict`, null where there is none to say).
+export function stepText(step, at, steps, verdict) {
+  let text = `Step ${at} of ${steps}. ${passName(step)}: ${sideName(step)}, ${whatItDid(step)}.`;
+  if (verdict && at === steps)
+    text += verdictText(verdict);
+  return text;
+}
+const ordinal = (k) => `${k}${k % 100 >= 11 && k % 100 <= 13 ? 'th' : ['th', 'st', 'nd', 'rd'][k % 10] || 'th'}`;
+// Layer `at` of the exact result's `layers`, reaching `count` pixels.
+export function layerText(at, layers, count) {
+  let text = `Step ${at} of ${layers}. The exact result, layer ${at} of ${layers}: at each pixel its ` +
+    `${at === 1 ? '' : `${ordinal(at)} `}farthest fragment, blended over ${at === 1 ? 'the clear' : 'the farther ones'}: ` +
+    `${windowPixels(count)}.`;
+  if (at === layers)
+    text += ' This is the exact result: every fragment of every face, at every pixel, sorted by depth and ' +
+      'blended far to near.';
   return text;
 }
 
@@ -76,27 +110,61 @@ function blendWords(source, over, after) {
 }
 
 // A pixel's history as lines, each with the step it tells of: the clear
-// before the first, the read-back with the last.
+// before the first, the read-back with the last. Where the history has the
+// fragments' depths, each line says its own, and a fragment blended after a
+// nearer one says which was nearer.
 export function historyLines(history, steps) {
   const items = [[0, `Cleared to ${rgb(history.cleared)}.`]];
   let over = history.cleared;
+  const reached = [];
   history.steps.forEach((at, i) => {
     const step = steps[i];
     if (!at.covered)
       return;
-    const head = `Step ${i + 1}, ${sideName(step.image, step.near)}: `;
+    const depth = at.depth ?? null;
+    const head = `Step ${i + 1}, ${sideName(step)}${depth === null ? '' : `, ${depthWords(depth)}`}: `;
     if (!at.kept) {
       items.push([i + 1, head + `${facingOf(step)}, so culled; the colour stays ${rgb(over)}.`]);
-    } else if (!at.passed) {
-      const nearer = at.nearer.map((n) => steps[n]);
-      items.push([i + 1, head + `the depth test rejected it: ${list(nearer.map((n) => sideName(n.image, n.near)))}, ` +
-        `drawn before it, ${nearer.length === 1 ? 'is' : 'are'} nearer here; the colour stays ${rgb(over)}.`]);
-    } else {
-      items.push([i + 1, head + (step.blend ? blendWords(at.source, over, at.after)
-        : `source ${rgb(at.source)}, opaque: it covers ${rgb(over)}`) + `; after it, ${rgb(at.after)}.`]);
-      over = at.after;
+      return;
     }
+    const nearerBefore = depth === null ? [] : reached.filter((r) => r.depth < depth - history.tie);
+    reached.push({ depth, step: i });
+    if (!at.passed) {
+      const nearer = at.nearer.map((n) => steps[n]);
+      items.push([i + 1, head + `the depth test rejected it: ${list(nearer.map(sideName))}, ` +
+        `drawn before it, ${nearer.length === 1 ? 'is' : 'are'} nearer here; the colour stays ${rgb(over)}.`]);
+      return;
+    }
+    const late = nearerBefore.length ? '; blended over a nearer colour: ' +
+      `${nearerNames(nearerBefore.map((r) => ({ ...steps[r.step], step: r.step + 1 })))} ` +
+      `${nearerBefore.length === 1 ? 'is' : 'are'} nearer here` : '';
+    items.push([i + 1, head + (step.blend ? blendWords(at.source, over, at.after)
+      : `source ${rgb(at.source)}, opaque: it covers ${rgb(over)}`) + `; after it, ${rgb(at.after)}${late}.`]);
+    over = at.after;
   });
   items.push([steps.length, `Read back from the frame: ${rgb(history.frame)}.`]);
+  return items;
+}
+
+// The exact result's history of a pixel: the clear, then every fragment
+// there, far to near, each blended over the farther ones (`fragments`:
+// [{name, depth, colour, blend, counts, after}]; one that does not count
+// lies at the depth of the one before it), and the exact colour.
+export function exactLines(cleared, fragments) {
+  const items = [[0, `Cleared to ${rgb(cleared)}.`]];
+  let over = cleared, layer = 0;
+  for (const f of fragments) {
+    if (!f.counts) {
+      items.push([layer, `${f.name}, ${depthWords(f.depth)}: at the depth of layer ${layer}, as the depth test ` +
+        'sees them, where two faces meet; it does not count.']);
+      continue;
+    }
+    ++layer;
+    items.push([layer, `Layer ${layer}, ${f.name}, ${depthWords(f.depth)}: ` + (f.blend
+      ? blendWords(f.colour, over, f.after) : `source ${rgb(f.colour)}, opaque: it covers ${rgb(over)}`) +
+      `; after it, ${rgb(f.after)}.`]);
+    over = f.after;
+  }
+  items.push([Math.max(1, layer), `The exact result here: ${rgb(over)}.`]);
   return items;
 }

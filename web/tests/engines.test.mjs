@@ -258,7 +258,7 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       const frame = history.at(-1).match(/(\d+), (\d+), (\d+)/).slice(1).map(Number);
       assert.ok(frame.every((c, k) => Math.abs(c - e.twoPasses[k]) <= e.tolerance), `${name}: ${history.join(' / ')}`);
       await engine.evaluate(() => {
-        const choice = document.getElementById('what-if');
+        const choice = document.getElementById('how');
         choice.value = 'onePass';
         choice.dispatchEvent(new Event('change'));
       });

@@ -51,7 +51,7 @@ function project([px, py, pz], { x = 0, y = 0, half = 1.5, orthographic = false 
 // back-facing ones; with it off one pass, nothing culled, nothing blended.
 // The contrasts: the first pass's sides once, blended, nothing culled; the
 // frame without the depth test.
-function frameOf({ transparency = true, clockwise = false }, list = 'program') {
+function frameOf({ transparency = true, clockwise = false }, list = 'passes') {
   const sides = (cull) => table.map((_, i) => ({ image: i + 1, cull, blend: transparency, depth: true, clockwise }));
   let draws = transparency ? [...sides('front'), ...sides('back')] : sides(null);
   if (list === 'onePass')
@@ -203,7 +203,7 @@ const frames = [
   ['turned 25 degrees left and 15 up, zoomed in 20 times', [...Array(5).fill('ArrowLeft'),
     ...Array(3).fill('ArrowUp'), ...Array(20).fill('z')], { x: -15, y: -25, half: 1.5 * 1.0125 ** 20 }, {}],
 ];
-const lists = [['program', ''], ['onePass', ', one blended pass, nothing culled'], ['noDepth', ', the depth test off']];
+const lists = [['passes', ''], ['onePass', ', one blended pass, nothing culled'], ['noDepth', ', the depth test off']];
 
 for (const [name, keys, view, modes] of frames) {
   test(`each step's counts are the GL's, and its words say them: ${name}`, () =>
@@ -213,7 +213,7 @@ for (const [name, keys, view, modes] of frames) {
       await enterOrder(v);
       // The contrasts on two frames; every frame's own.
       for (const [list, which] of name.startsWith('turned 30') || name.includes("'f'") ? lists : [lists[0]]) {
-        await v.page.selectOption('#what-if', list);
+        await v.page.selectOption('#how', list);
         const want = countFrame(frameOf(modes, list), view);
         const steps = await eachStep(v, async (at, said) => {
           const got = countsSaid(said), w = want[at - 1];
@@ -245,7 +245,8 @@ test("after 'f' the far sides are drawn but rejected by the depth test, naming t
     // far sides, turned away by image 1's depth.
     for (const at of [8, 9, 10, 11, 12]) {
       assert.match(said[at - 1], /: image \d \(a far side\), drawn, but the depth test rejected all \d+ window pixels of it: /);
-      assert.match(said[at - 1], /image 1 \(a near side\), step 1, drawn before it, is nearer there\.$/);
+      assert.match(said[at - 1], at < 12 ? /image 1 \(a near side\), step 1, drawn before it, is nearer there\.$/
+        : /image 1 \(a near side\), step 1, drawn before it, is nearer there\. \d+ pixels of the window differ from the exact result by more than 1 in a channel, by at most \d+; they are hatched\. At \d+ pixels a fragment came after a nearer one \(\d+ fragments in all\): order errors, dotted\.$/);
     }
     // One word for each thing: the winding's words never name a side.
     for (const text of said) {
@@ -422,16 +423,17 @@ test("a pixel's history names the side nearer at that pixel, which differs from 
     assert.ok(checked >= 40 && named.size >= 2, `${checked} rejections, by ${[...named].join('; ')}`);
   }));
 
-// A contrast's marks stand on the pixels that come out otherwise, as the
+// A contrast's marks of what differs from the exact result (the program's
+// frame, for its own cube) stand on the pixels that come out otherwise, as the
 // screen's own pictures of the two frames show them, on a turned cube whose
 // picture a mark mirrored or moved would not fit.
-test("a contrast's marks stand where its frame and the program's differ on the screen", () =>
+test("a contrast's marks stand where its frame and the exact one, the program's, differ on the screen", () =>
   withTestFaces(shared, { device: laptop }, async (v, e) => {
     for (const key of turned)
       await v.page.keyboard.press(key);
     await enterOrder(v);
     const lastPicture = async (list) => {
-      await v.page.selectOption('#what-if', list);
+      await v.page.selectOption('#how', list);
       await toLast(v);
       await v.page.evaluate(() => { document.getElementById('marks').style.visibility = 'hidden'; });
       await v.page.evaluate(() => { document.getElementById('differs').style.visibility = 'hidden'; });
@@ -442,13 +444,13 @@ test("a contrast's marks stand where its frame and the program's differ on the s
       });
       return picture;
     };
-    const own = await lastPicture('program'), other = await lastPicture('onePass');
+    const own = await lastPicture('passes'), other = await lastPicture('onePass');
     const marked = await v.page.evaluate(() => {
       const canvas = document.getElementById('differs');
       const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
       const at = [];
       for (let i = 0; i < canvas.width * canvas.height; ++i)
-        if (data[i * 4 + 3])
+        if (data[i * 4] === 255 && data[i * 4 + 1] === 0 && data[i * 4 + 3])
           at.push([i % canvas.width, Math.floor(i / canvas.width)]);
       return at;
     });
@@ -559,7 +561,7 @@ for (const [name, device, fullscreen] of screens) {
 
 // The contrasts on the uniform test faces, by analytic colours at the
 // centre: the blend formula in the program's own face order.
-test("'What if…' replays one blended pass without culling, and the frame without the depth test, marking " +
+test("'How' replays one blended pass without culling, and the frame without the depth test, marking " +
   'what comes out otherwise; the program keeps its state', () =>
   withTestFaces(shared, { device: laptop }, async (v, e) => {
     await enterOrder(v);
@@ -571,25 +573,25 @@ test("'What if…' replays one blended pass without culling, and the frame witho
     // One pass, in the table's order: the near side first, over black, and
     // the far side behind it then fails the depth test. What two culled
     // passes give is the far side first and the near one over it.
-    await v.page.selectOption('#what-if', 'onePass');
+    await v.page.selectOption('#how', 'onePass');
     assert.match(await words(v), /^Step 1 of 6\. The one pass, which culls nothing: image 1 \(a near side\), drawn and blended/);
     await v.page.getByRole('button', { name: 'Next', exact: true }).click();
     assert.match(await words(v), /^Step 2 of 6\. .*image 2 \(a far side\), drawn, but the depth test rejected all .*image 1 \(a near side\), step 1,/);
     await toEnd();
     // Between the marks' lines, which hatch every sixth diagonal.
     await v.shows(cx, cy - 1, e.clockwise, e.tolerance);
-    const differing = Number((await words(v)).match(/ (\d+) pixels of the window come out otherwise/)[1]);
+    const differing = Number((await words(v)).match(/ (\d+) pixels of the window differ from the exact result/)[1]);
     assert.ok(differing > 100000, await words(v));
     assert.ok(await v.page.locator('#differs').isVisible());
     const history = assertChain(await historyAt(v, cx, cy), 'one pass, the centre');
     assert.ok(history.every((c, k) => Math.abs(c - e.front[k] * opacity) <= e.tolerance), `${history}`);
     // The depth test off changes nothing while the far sides come first...
-    await v.page.selectOption('#what-if', 'noDepth');
+    await v.page.selectOption('#how', 'noDepth');
     await toEnd();
-    assert.match(await words(v), / Here no pixel of the window comes out otherwise than in the program's frame\.$/);
+    assert.match(await words(v), / Here no pixel of the window differs from the exact result by more than 1, and no fragment came after a nearer one\.$/);
     await v.shows(cx, cy, e.twoPasses, e.tolerance);
     // ...and the program's own frame is the live one.
-    await v.page.selectOption('#what-if', 'program');
+    await v.page.selectOption('#how', 'passes');
     await toEnd();
     await v.shows(cx, cy, e.twoPasses, e.tolerance);
     assert.ok(await v.page.locator('#differs').isHidden());
@@ -600,7 +602,7 @@ test("'What if…' replays one blended pass without culling, and the frame witho
     await v.focus();
     await v.page.keyboard.press('f');
     await enterOrder(v);
-    await v.page.selectOption('#what-if', 'noDepth');
+    await v.page.selectOption('#how', 'noDepth');
     await toEnd();
     const farOverNear = e.clockwise.map((c, k) => e.backAlone[k] + c * (1 - opacity));
     await v.shows(cx, cy - 1, farOverNear, e.tolerance + 1);
@@ -640,9 +642,9 @@ test('in full screen the replay is large, centred and whole, and takes its keys 
 
   // A contrast chosen with the chooser's own arrow key; the remote's keys
   // then still step and play, and leave the choice as it is.
-  await v.page.locator('#what-if').focus();
+  await v.page.locator('#how').focus();
   await v.page.keyboard.press('ArrowDown');
-  await v.page.locator('#order-step').getByText(/^Step 1 of 6\./).waitFor();
+  await v.page.locator('#order-step').getByText(/^Step 1 of 12\./).waitFor();
   for (const [key, want] of [['n', 2], ['PageDown', 3], ['PageUp', 2], ['b', 1]]) {
     await v.page.keyboard.press(key);
     assert.equal(await at(), want, `${key} in the chooser`);
@@ -650,9 +652,9 @@ test('in full screen the replay is large, centred and whole, and takes its keys 
   await v.page.keyboard.press('k');
   assert.equal(await v.page.locator('#order-play').textContent(), 'Pause');
   await v.page.keyboard.press('k');
-  assert.deepEqual(await v.page.evaluate(() => [document.activeElement.id, document.getElementById('what-if').value]),
-    ['what-if', 'onePass']);
-  await v.page.selectOption('#what-if', 'program');
+  assert.deepEqual(await v.page.evaluate(() => [document.activeElement.id, document.getElementById('how').value]),
+    ['how', 'sortedObjects']);
+  await v.page.selectOption('#how', 'passes');
 
   // A pixel picked, the replay at its fifth step.
   const centre = await v.at(cx + 0.5, cy + 0.5);
@@ -760,7 +762,7 @@ for (const [name, device] of phones) {
                  boxes: Object.fromEntries(['viewer', 'order-step', 'order-back', 'order-play', 'order-next',
                    'order-leave', 'history'].map((id) => [id, box(document.getElementById(id))])),
                  first: box(first),
-                 sizes: ['order-step', 'order-next', 'what-if', 'history-head'].map((id) =>
+                 sizes: ['order-step', 'order-next', 'how', 'history-head'].map((id) =>
                    parseFloat(getComputedStyle(document.getElementById(id)).fontSize))
                    .concat(parseFloat(getComputedStyle(first).fontSize)) };
       });

@@ -69,7 +69,7 @@ if (order) {
   await viewer.page.getByRole('button', { name: 'Drawing order' }).click();
   await viewer.page.getByRole('button', { name: 'Pause', exact: true }).click();
   if (kind === 'contrast')
-    await viewer.page.selectOption('#what-if', 'onePass');
+    await viewer.page.selectOption('#how', 'onePass');
   const next = viewer.page.getByRole('button', { name: 'Next', exact: true });
   while (await next.isEnabled())
     await next.click();

@@ -58,7 +58,7 @@ async function measured(page) {
         drawing(quad(0.5, 0.5, 1, 1, 0, true), [0, 255, 0, 255], { cull: true }),
       ],
     };
-    const draws = methods.program(scene);
+    const draws = methods.passes(scene);
     const counts = measure(gl, scene, draws, windowSpace(scene));
     const steps = describe(scene, draws, counts.steps);
     // From the top left: in the overlap, and in the far quad alone.

@@ -1,0 +1,228 @@
+// The exact result of a scene, the reference every method is held to: at
+// each pixel every fragment of every face that reaches it, sorted by depth
+// and blended far to near over the clear. The fragments come from the GL:
+// each face drawn alone, nothing culled and no test, its colour and its
+// depth read back; the sorting and blending are done here, as the GL's own
+// blend sums are, a byte at a time. Then what is wrong with a method,
+// counted: the pixels that differ from the reference by more than 1 in a
+// channel, and those where a fragment came after a nearer one.
+import { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf } from './painter.js';
+
+const bare = { blend: false, depth: false, cull: false, cullFace: 0x0405, frontFace: 0x0901 };
+const top = 16777215; // 2^24 - 1: the depth buffer's 24 bits, the far plane's depth
+
+// Each face of `scene` alone in `space` (at `pixel` alone where given, [x,
+// y] from the bottom): its colour and alpha (RGBA bytes, from the bottom
+// row) and its depth (0 to 1; NaN where it does not reach), drawn on `gl`.
+// The depth is the one the depth test stores, read from a depth texture,
+// where the GL has them: two fragments are then at one depth (`tie` 0)
+// exactly where the test finds them so. Else it is the depth the fragment
+// shader is given, a few 24-bit steps from the stored one at most, and two
+// within 16 steps (`tie`) are taken as one.
+export function fragments(gl, scene, space, pixel = null) {
+  const p = painterOf(gl);
+  const size = pixel ? 1 : space.width * space.height;
+  const faces = scene.faces.map((face) => {
+    let colour, packed;
+    if (p.depthTextures) {
+      const o = p.target(space, pixel, true);
+      p.setModes({ ...bare, depth: true });
+      p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      p.draw(face);
+      colour = p.read(o, pixel);
+      packed = p.read(p.packStored(space, pixel), pixel);
+    } else {
+      const o = p.target(space, pixel);
+      p.setModes(bare);
+      p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      p.draw(face);
+      colour = p.read(o, pixel);
+      p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT);
+      p.drawDepth(face);
+      packed = p.read(o, pixel);
+    }
+    const depth = new Float64Array(size);
+    for (let i = 0; i < size; ++i) {
+      const q = packed[i * 4] * 65536 + packed[i * 4 + 1] * 256 + packed[i * 4 + 2];
+      // Stored at the far plane's depth, it cannot pass the depth test.
+      depth[i] = packed[i * 4 + 3] && q < top ? q / top : NaN;
+    }
+    return { colour, depth };
+  });
+  p.done(scene);
+  return { width: pixel ? 1 : space.width, height: pixel ? 1 : space.height, faces,
+           tie: p.depthTextures ? 0 : 16 / top };
+}
+
+// The clear colour as the GL stores it.
+export const clearBytes = (scene) => scene.clearColour.map((c) => Math.round(Math.max(0, Math.min(1, c)) * 255));
+
+// One blend of `source` (RGBA bytes) over `over` (RGB), as the GL stores it:
+// the scene's colour factors, source alpha and one minus it, where the face
+// is blended; else the source replaces what was there.
+export function blendOver(source, over, blended) {
+  if (!blended)
+    return [source[0], source[1], source[2]];
+  const a = source[3];
+  return [0, 1, 2].map((k) => Math.round((source[k] * a + over[k] * (255 - a)) / 255));
+}
+
+// The fragments at pixel `i`, far to near: [{face, depth, colour, counts}],
+// the scene's order among equal depths. A fragment no nearer than the one
+// before it that counts, as the depth test sees them (the two faces of an
+// edge meet there), does not count: the depth test would turn it away even
+// in the right order.
+export function sortedAt(scene, found, i) {
+  const list = [];
+  found.faces.forEach((f, face) => {
+    if (!Number.isNaN(f.depth[i]))
+      list.push({ face, depth: f.depth[i], colour: Array.from(f.colour.subarray(i * 4, i * 4 + 4)) });
+  });
+  list.sort((a, b) => b.depth - a.depth || a.face - b.face);
+  let last = Infinity;
+  for (const f of list) {
+    f.counts = f.depth < last - found.tie;
+    if (f.counts)
+      last = f.depth;
+  }
+  return list;
+}
+
+// The exact result, in layers peeled from the back: layer k is, at each
+// pixel, its k-th farthest fragment. `pictures[k]` is the picture after the
+// farthest k + 1 layers (RGBA, from the bottom row), `counts[k]` how many
+// pixels layer k + 1 reaches, and the last picture is the exact result.
+export function reference(scene, found) {
+  const n = found.width * found.height, clear = clearBytes(scene), faces = found.faces, tie = found.tie;
+  const blended = scene.faces.map((face) => face.modes.blend);
+  const order = new Int32Array(faces.length);
+  // The fragments that count at pixel i, far to near, into `order`; how
+  // many (see sortedAt).
+  const sort = (i) => {
+    let here = 0;
+    for (let f = 0; f < faces.length; ++f) {
+      const d = faces[f].depth[i];
+      if (Number.isNaN(d))
+        continue;
+      let at = here++;
+      for (; at > 0 && d > faces[order[at - 1]].depth[i]; --at)
+        order[at] = order[at - 1];
+      order[at] = f;
+    }
+    let kept = 0, last = Infinity;
+    for (let k = 0; k < here; ++k) {
+      const d = faces[order[k]].depth[i];
+      if (d < last - tie) {
+        order[kept++] = order[k];
+        last = d;
+      }
+    }
+    return kept;
+  };
+  let layers = 1;
+  for (let i = 0; i < n; ++i)
+    layers = Math.max(layers, sort(i));
+  const pictures = Array.from({ length: layers }, () => new Uint8Array(n * 4));
+  const counts = new Array(layers).fill(0);
+  const colour = [0, 0, 0];
+  for (let i = 0; i < n; ++i) {
+    const here = sort(i);
+    colour[0] = clear[0];
+    colour[1] = clear[1];
+    colour[2] = clear[2];
+    for (let k = 0; k < layers; ++k) {
+      if (k < here) {
+        const f = order[k], c = faces[f].colour, a = c[i * 4 + 3];
+        for (let ch = 0; ch < 3; ++ch)
+          colour[ch] = blended[f] ? Math.round((c[i * 4 + ch] * a + colour[ch] * (255 - a)) / 255) : c[i * 4 + ch];
+        ++counts[k];
+      }
+      const out = pictures[k];
+      out[i * 4] = colour[0];
+      out[i * 4 + 1] = colour[1];
+      out[i * 4 + 2] = colour[2];
+      out[i * 4 + 3] = 255;
+    }
+  }
+  return { width: found.width, height: found.height, layers, pictures, counts, last: pictures[layers - 1] };
+}
+
+// Whether a drawing is culled: its corners' winding on the screen against
+// its front face and the face culled.
+export function culledIn(drawing) {
+  const m = drawing.modes;
+  if (!m.cull)
+    return false;
+  if (m.cullFace === 0x0408 /* GL_FRONT_AND_BACK */)
+    return true;
+  const v = drawing.vertices, n = drawing.count, m4 = drawing.matrix;
+  let area = 0;
+  const at = (i) => {
+    const x = v[i * 5], y = v[i * 5 + 1], z = v[i * 5 + 2];
+    const w = m4[3] * x + m4[7] * y + m4[11] * z + m4[15];
+    return [(m4[0] * x + m4[4] * y + m4[8] * z + m4[12]) / w, (m4[1] * x + m4[5] * y + m4[9] * z + m4[13]) / w];
+  };
+  for (let i = 0; i < n; ++i) {
+    const a = at(i), b = at((i + 1) % n);
+    area += a[0] * b[1] - b[0] * a[1];
+  }
+  const front = (area > 0) === (m.frontFace === 0x0901 /* GL_CCW */);
+  return (m.cullFace === 0x0404 /* GL_FRONT */) === front;
+}
+
+// The fragments a method's drawings bring to pixel `i`, in the order drawn
+// (culled ones left out): [{step, face, depth}], each with `nearer`, the
+// earlier ones that lie nearer there, by their steps.
+export function arrivalsAt(found, draws, culled, i) {
+  const arrived = [];
+  draws.forEach((drawing, step) => {
+    const depth = found.faces[drawing.face].depth[i];
+    if (culled[step] || Number.isNaN(depth))
+      return;
+    const nearer = arrived.filter((a) => a.depth < depth - found.tie).map((a) => a.step);
+    arrived.push({ step, face: drawing.face, depth, nearer });
+  });
+  return arrived;
+}
+
+// What is wrong with a method's picture `last` (RGBA, from the bottom row,
+// in the same space as `found`): the pixels that differ from the exact one
+// by more than 1 in a channel and the largest difference; and the pixels
+// where a fragment came after a nearer one (order errors), with how many
+// such fragments there were. Marks, one byte a pixel from the top row: 1
+// differs, 2 an order error, 3 both.
+export function wrong(found, exact, draws, last) {
+  const { width, height } = found;
+  const culled = draws.map(culledIn);
+  const depths = draws.map((drawing, step) => (culled[step] ? null : found.faces[drawing.face].depth));
+  const marks = new Uint8Array(width * height);
+  let differing = 0, largest = 0, orderErrors = 0, late = 0;
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const i = y * width + x, mark = (height - 1 - y) * width + x;
+      let most = 0;
+      for (let k = 0; k < 3; ++k)
+        most = Math.max(most, Math.abs(last[i * 4 + k] - exact.last[i * 4 + k]));
+      if (most > 1) {
+        ++differing;
+        marks[mark] |= 1;
+      }
+      largest = Math.max(largest, most);
+      // A fragment after a nearer one: farther than the nearest before it.
+      let nearest = Infinity, after = 0;
+      for (const depth of depths) {
+        const d = depth ? depth[i] : NaN;
+        if (Number.isNaN(d))
+          continue;
+        if (d > nearest + found.tie)
+          ++after;
+        nearest = Math.min(nearest, d);
+      }
+      if (after) {
+        ++orderErrors;
+        late += after;
+        marks[mark] |= 2;
+      }
+    }
+  return { differing, largest, orderErrors, late, marks };
+}
