@@ -68,7 +68,7 @@ export function blendOver(source, over, blended) {
 }
 
 // The fragments at pixel `i`, far to near: [{face, depth, colour, counts}],
-// the scene's order among equal depths. A fragment no nearer than the one
+// in the order of tieRanks among equal depths. A fragment no nearer than the one
 // before it that counts, as the depth test sees them (the two faces of an
 // edge meet there), does not count: the depth test would turn it away even
 // in the right order.
@@ -78,12 +78,15 @@ export function sortedAt(scene, found, i) {
     if (!Number.isNaN(f.depth[i]))
       list.push({ face, depth: f.depth[i], colour: Array.from(f.colour.subarray(i * 4, i * 4 + 4)) });
   });
-  list.sort((a, b) => b.depth - a.depth || a.face - b.face);
-  let last = Infinity;
+  const rank = tieRanks(scene);
+  list.sort((a, b) => b.depth - a.depth || rank[a.face] - rank[b.face]);
+  let last = Infinity, lastFace = -1;
   for (const f of list) {
-    f.counts = f.depth < last - found.tie;
-    if (f.counts)
+    f.counts = found.settled?.get(`${i} ${lastFace} ${f.face}`) ?? f.depth < last - found.tie;
+    if (f.counts) {
       last = f.depth;
+      lastFace = f.face;
+    }
   }
   return list;
 }
@@ -94,39 +97,48 @@ export function sortedAt(scene, found, i) {
 // pixels layer k + 1 reaches, and the last picture is the exact result.
 export function reference(scene, found) {
   const n = found.width * found.height, clear = clearBytes(scene), faces = found.faces, tie = found.tie;
-  const blended = scene.faces.map((face) => face.modes.blend);
+  const blended = scene.faces.map((face) => face.modes.blend), rank = tieRanks(scene);
   const order = new Int32Array(faces.length);
+  const ties = [];
   // The fragments that count at pixel i, far to near, into `order`; how
-  // many (see sortedAt).
-  const sort = (i) => {
+  // many (see sortedAt). Two at one depth are noted in `ties`, once.
+  const sort = (i, noting) => {
     let here = 0;
     for (let f = 0; f < faces.length; ++f) {
       const d = faces[f].depth[i];
       if (Number.isNaN(d))
         continue;
       let at = here++;
-      for (; at > 0 && d > faces[order[at - 1]].depth[i]; --at)
+      for (; at > 0; --at) {
+        const e = faces[order[at - 1]].depth[i];
+        if (!(d > e || (d === e && rank[f] < rank[order[at - 1]])))
+          break;
         order[at] = order[at - 1];
+      }
       order[at] = f;
     }
-    let kept = 0, last = Infinity;
+    let kept = 0, last = Infinity, lastFace = -1;
     for (let k = 0; k < here; ++k) {
-      const d = faces[order[k]].depth[i];
-      if (d < last - tie) {
-        order[kept++] = order[k];
+      const f = order[k], d = faces[f].depth[i];
+      const settled = found.settled?.get(`${i} ${lastFace} ${f}`);
+      if (d >= last - tie && noting && settled === undefined)
+        ties.push([i, lastFace, f]);
+      if (settled ?? d < last - tie) {
+        order[kept++] = f;
         last = d;
+        lastFace = f;
       }
     }
     return kept;
   };
   let layers = 1;
   for (let i = 0; i < n; ++i)
-    layers = Math.max(layers, sort(i));
+    layers = Math.max(layers, sort(i, true));
   const pictures = Array.from({ length: layers }, () => new Uint8Array(n * 4));
   const counts = new Array(layers).fill(0);
   const colour = [0, 0, 0];
   for (let i = 0; i < n; ++i) {
-    const here = sort(i);
+    const here = sort(i, false);
     colour[0] = clear[0];
     colour[1] = clear[1];
     colour[2] = clear[2];
@@ -144,17 +156,37 @@ export function reference(scene, found) {
       out[i * 4 + 3] = 255;
     }
   }
-  return { width: found.width, height: found.height, layers, pictures, counts, last: pictures[layers - 1] };
+  return { width: found.width, height: found.height, layers, pictures, counts, last: pictures[layers - 1], ties };
 }
 
-// Whether a drawing is culled: its corners' winding on the screen against
-// its front face and the face culled.
-export function culledIn(drawing) {
-  const m = drawing.modes;
-  if (!m.cull)
-    return false;
-  if (m.cullFace === 0x0408 /* GL_FRONT_AND_BACK */)
-    return true;
+// The exact result of `scene` in `space`: its fragments, and at each pixel
+// where two of them lie at one depth, as the depth test sees them (where two
+// faces meet), the depth test itself asked whether the nearer in the right
+// order passes over the farther: the GL's own answer, which its depths alone
+// cannot give. Drawn on `gl`.
+export function exactResult(gl, scene, space) {
+  const found = fragments(gl, scene, space);
+  const first = reference(scene, found);
+  if (!first.ties.length)
+    return { found, result: first };
+  const p = painterOf(gl);
+  found.settled = new Map();
+  for (const [i, under, over] of first.ties) {
+    const x = i % found.width, y = Math.floor(i / found.width);
+    p.target(space, [x, y]);
+    p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    p.setModes({ ...bare, depth: true });
+    p.drawFlat(scene.faces[under], [0, 0, 255, 255]);
+    p.drawFlat(scene.faces[over], [255, 0, 0, 255]);
+    found.settled.set(`${i} ${under} ${over}`, p.read(p.target(space, [x, y]), [x, y])[0] === 255);
+  }
+  p.done(scene);
+  return { found, result: reference(scene, found) };
+}
+
+// Whether a drawing faces the eye: its corners' winding on the screen
+// against its front face.
+export function frontFacing(drawing) {
   const v = drawing.vertices, n = drawing.count, m4 = drawing.matrix;
   let area = 0;
   const at = (i) => {
@@ -166,9 +198,19 @@ export function culledIn(drawing) {
     const a = at(i), b = at((i + 1) % n);
     area += a[0] * b[1] - b[0] * a[1];
   }
-  const front = (area > 0) === (m.frontFace === 0x0901 /* GL_CCW */);
-  return (m.cullFace === 0x0404 /* GL_FRONT */) === front;
+  return (area > 0) === (drawing.modes.frontFace === 0x0901 /* GL_CCW */);
 }
+// Whether a drawing is culled: its facing against the face culled.
+export function culledIn(drawing) {
+  const m = drawing.modes;
+  if (!m.cull)
+    return false;
+  return m.cullFace === 0x0408 /* GL_FRONT_AND_BACK */ || (m.cullFace === 0x0404 /* GL_FRONT */) === frontFacing(drawing);
+}
+
+// Among fragments at one depth, the order the two culled passes give them:
+// a face turned away before one facing the eye, then the scene's order.
+const tieRanks = (scene) => scene.faces.map((face, i) => (frontFacing(face) ? scene.faces.length : 0) + i);
 
 // The fragments a method's drawings bring to pixel `i`, in the order drawn
 // (culled ones left out): [{step, face, depth}], each with `nearer`, the

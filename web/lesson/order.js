@@ -10,7 +10,7 @@
 // (history.js). The page hands it the drawing surface and, as it opens, the
 // run's record; it tells the page nothing.
 import { describe } from './describe.js';
-import { blendOver, clearBytes, fragments, reference, sortedAt, wrong } from './exact.js';
+import { blendOver, clearBytes, exactResult, sortedAt, wrong } from './exact.js';
 import { PixelHistory } from './history.js';
 import { measure, pixelHistory, windowSpace } from './measure.js';
 import { methods } from './methods.js';
@@ -49,8 +49,7 @@ export function lesson(surface) {
   function exactOf(name) {
     if (!state.exact.has(name)) {
       const scene = state.scenes[name];
-      const found = state.record.withGL((gl) => fragments(gl, scene, windowSpace(scene)));
-      state.exact.set(name, { found, result: reference(scene, found) });
+      state.exact.set(name, state.record.withGL((gl) => exactResult(gl, scene, windowSpace(scene))));
     }
     return state.exact.get(name);
   }

@@ -1,0 +1,263 @@
+// The lesson's scenes of several objects, its methods and its exact result,
+// held to a picture the test makes itself from GL's definitions: the
+// lesson's own modules, as they are in web/lesson/, draw a cube recorded by
+// hand (the viewer's corners and matrices, each face one translucent colour)
+// on a context of the test's; here each face is rasterized again (its two
+// triangles, pixel centres inside, depth interpolated on the screen), the
+// fragments sorted at each pixel and blended far to near, and each method's
+// drawings put through culling, the depth test and the blend in their order.
+import { serve, useBrowser } from './harness.mjs';
+
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+const shared = useBrowser();
+const webDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..');
+const side = 640;
+
+// In the page: the viewer's cube turned by `turn` (degrees about x, then y),
+// in perspective or orthographic, recorded as the program draws it with
+// transparency on; the lesson's scenes made from it, and for each asked
+// method of each scene the counts of what is wrong with it, with the faces
+// and drawings the test needs to draw it again.
+async function lessonCounts(page, { turn, orthographic = false, asked }) {
+  return page.evaluate(async ({ turn, orthographic, asked, side }) => {
+    const { scenesOf } = await import('/web/lesson/scenes.js');
+    const { methods } = await import('/web/lesson/methods.js');
+    const { measure, windowSpace } = await import('/web/lesson/measure.js');
+    const { exactResult, wrong } = await import('/web/lesson/exact.js');
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = side;
+    document.body.append(canvas);
+    const gl = canvas.getContext('webgl', { antialias: false, depth: true, alpha: false });
+    const mul = (a, b) => {
+      const out = new Float32Array(16);
+      for (let c = 0; c < 4; ++c)
+        for (let r = 0; r < 4; ++r)
+          for (let k = 0; k < 4; ++k)
+            out[c * 4 + r] += a[k * 4 + r] * b[c * 4 + k];
+      return out;
+    };
+    const rotate = (degrees, axis) => {
+      const a = degrees * Math.PI / 180, c = Math.cos(a), s = Math.sin(a);
+      const m = new Float32Array([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]);
+      const [i, j] = axis === 'x' ? [1, 2] : [2, 0];
+      m[i * 4 + i] = c; m[i * 4 + j] = s; m[j * 4 + i] = -s; m[j * 4 + j] = c;
+      return m;
+    };
+    const scale = (k) => new Float32Array([k, 0, 0, 0, 0, k, 0, 0, 0, 0, k, 0, 0, 0, 0, 1]);
+    // gluPerspective(60, 1, 0.1, 1000) after the eye at z 5; or glOrtho(-3,
+    // 3, -3, 3, -3, 3): then the turns and the cube's scale, 2 × 0.75.
+    const f = 1 / Math.tan(Math.PI / 6), n = 0.1, far = 1000;
+    const projection = orthographic
+      ? new Float32Array([1 / 3, 0, 0, 0, 0, 1 / 3, 0, 0, 0, 0, -1 / 3, 0, 0, 0, 0, 1])
+      : mul(new Float32Array([f, 0, 0, 0, 0, f, 0, 0, 0, 0, (far + n) / (n - far), -1, 0, 0, 2 * far * n / (n - far), 0]),
+            new Float32Array([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1]));
+    const matrix = mul(mul(mul(projection, rotate(turn[0], 'x')), rotate(turn[1], 'y')), scale(1.5));
+    const corners = [
+      [[-1, -1, 1], [1, -1, 1], [1, 1, 1], [-1, 1, 1]], [[1, -1, -1], [-1, -1, -1], [-1, 1, -1], [1, 1, -1]],
+      [[-1, -1, -1], [-1, -1, 1], [-1, 1, 1], [-1, 1, -1]], [[1, -1, 1], [1, -1, -1], [1, 1, -1], [1, 1, 1]],
+      [[-1, 1, 1], [1, 1, 1], [1, 1, -1], [-1, 1, -1]], [[-1, -1, -1], [1, -1, -1], [1, -1, 1], [-1, -1, 1]],
+    ];
+    const colours = [[230, 40, 40, 191], [40, 200, 60, 191], [50, 80, 230, 191], [230, 200, 40, 191],
+                     [200, 60, 210, 191], [40, 210, 210, 191]];
+    const textures = colours.map((rgba) => {
+      const t = gl.createTexture();
+      gl.bindTexture(gl.TEXTURE_2D, t);
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(rgba));
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+      return t;
+    });
+    const st = [[0, 0], [1, 0], [1, 1], [0, 1]];
+    const face = (i, cullFace) => ({
+      mode: 0x0007, count: 4, vertices: new Float32Array(corners[i].flatMap((p, k) => [...p, ...st[k]])), matrix,
+      texture: textures[i], colour: 1, alpha: 1, name: i + 1, image: i + 1,
+      modes: { blend: true, depth: true, cull: true, cullFace, frontFace: gl.CCW },
+    });
+    const recorded = {
+      clear: gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT, clearColour: [0, 0, 0, 1],
+      blend: [gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA, gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA], viewport: [0, 0, side, side],
+      draws: [...corners.map((_, i) => face(i, gl.FRONT)), ...corners.map((_, i) => face(i, gl.BACK))],
+    };
+    const scenes = scenesOf(recorded);
+    // Besides the lesson's methods: the objects the other way round, and
+    // any order of the faces given, in one blended pass, nothing culled.
+    const listOf = (scene, how) => {
+      if (how === 'reversed')
+        return methods.passes({ ...scene, objects: [...scene.objects].reverse() });
+      if (Array.isArray(how))
+        return how.map((i) => ({ ...scene.faces[i], face: i, modes: { ...scene.faces[i].modes, cull: false } }));
+      return methods[how](scene);
+    };
+    const out = {};
+    for (const [name, hows] of Object.entries(asked)) {
+      const scene = scenes[name], space = windowSpace(scene);
+      const { found, result: exact } = exactResult(gl, scene, space);
+      const colourOf = (f) => colours[f.image - 1];
+      out[name] = {
+        faces: scene.faces.map((f) => ({ corners: Array.from(f.vertices).filter((_, k) => k % 5 < 3),
+                                         matrix: Array.from(f.matrix), colour: colourOf(f) })),
+        methods: hows.map((how) => {
+          const draws = listOf(scene, how);
+          const counts = measure(gl, scene, draws, space);
+          const { differing, orderErrors } = wrong(found, exact, draws, counts.last);
+          return { how, differing, orderErrors,
+                   draws: draws.map((d) => ({ face: d.face, ...d.modes })) };
+        }),
+      };
+    }
+    return out;
+  }, { turn, orthographic, asked, side });
+}
+
+// Each face on the window: its corners in window pixels (y up) and window
+// depth (0 to 1), and whether it runs counter-clockwise there.
+function onWindow(face) {
+  const m = face.matrix;
+  const points = [0, 1, 2, 3].map((c) => {
+    const [x, y, z] = face.corners.slice(c * 3, c * 3 + 3);
+    const clip = [0, 1, 2, 3].map((r) => m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r]);
+    return [(clip[0] / clip[3] + 1) * side / 2, (clip[1] / clip[3] + 1) * side / 2, (clip[2] / clip[3] + 1) / 2];
+  });
+  let area = 0;
+  for (let i = 0; i < 4; ++i)
+    area += points[i][0] * points[(i + 1) % 4][1] - points[(i + 1) % 4][0] * points[i][1];
+  return { points, counterClockwise: area > 0 };
+}
+// The depth of `face` at every pixel centre it covers (NaN elsewhere): its
+// two triangles, 0 1 2 and 0 2 3, their depth interpolated on the screen.
+function depthMap(face) {
+  const { points } = onWindow(face);
+  const depth = new Float64Array(side * side).fill(NaN);
+  for (const [a, b, c] of [[points[0], points[1], points[2]], [points[0], points[2], points[3]]]) {
+    const area = (b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1]);
+    if (area === 0)
+      continue;
+    const x0 = Math.max(0, Math.floor(Math.min(a[0], b[0], c[0]))), x1 = Math.min(side - 1, Math.ceil(Math.max(a[0], b[0], c[0])));
+    const y0 = Math.max(0, Math.floor(Math.min(a[1], b[1], c[1]))), y1 = Math.min(side - 1, Math.ceil(Math.max(a[1], b[1], c[1])));
+    for (let y = y0; y <= y1; ++y)
+      for (let x = x0; x <= x1; ++x) {
+        const px = x + 0.5, py = y + 0.5;
+        const wa = ((b[0] - px) * (c[1] - py) - (c[0] - px) * (b[1] - py)) / area;
+        const wb = ((c[0] - px) * (a[1] - py) - (a[0] - px) * (c[1] - py)) / area;
+        const wc = 1 - wa - wb;
+        if (wa >= 0 && wb >= 0 && wc >= 0)
+          depth[y * side + x] = wa * a[2] + wb * b[2] + wc * c[2];
+      }
+  }
+  return depth;
+}
+const over = (source, under) => [0, 1, 2].map((k) => Math.round((source[k] * source[3] + under[k] * (255 - source[3])) / 255));
+
+// What is wrong with each method, by the test's own drawing: the exact
+// picture (every fragment, far to near), each method's (culling by winding,
+// the depth test, blended in order), the pixels differing by more than 1 and
+// those where a fragment came after a nearer one.
+function expected(scene) {
+  const maps = scene.faces.map(depthMap), facing = scene.faces.map((f) => onWindow(f).counterClockwise);
+  const n = side * side, exact = [];
+  for (let i = 0; i < n; ++i) {
+    const here = maps.map((d, face) => [d[i], face]).filter(([d]) => !Number.isNaN(d)).sort((a, b) => b[0] - a[0]);
+    exact.push(here.reduce((c, [, face]) => over(scene.faces[face].colour, c), [0, 0, 0]));
+  }
+  return scene.methods.map(({ how, draws }) => {
+    let differing = 0, orderErrors = 0;
+    for (let i = 0; i < n; ++i) {
+      let colour = [0, 0, 0], stored = Infinity, nearest = Infinity, late = false;
+      for (const d of draws) {
+        const z = maps[d.face][i];
+        const front = facing[d.face] === (d.frontFace === 0x0901);
+        if (Number.isNaN(z) || (d.cull && (d.cullFace === 0x0404) === front))
+          continue;
+        late ||= z > nearest;
+        nearest = Math.min(nearest, z);
+        if (d.depth && !(z < stored))
+          continue;
+        stored = z;
+        colour = d.blend ? over(scene.faces[d.face].colour, colour) : scene.faces[d.face].colour.slice(0, 3);
+      }
+      differing += colour.some((c, k) => Math.abs(c - exact[i][k]) > 1) ? 1 : 0;
+      orderErrors += late ? 1 : 0;
+    }
+    return { how, differing, orderErrors };
+  });
+}
+
+// The lesson's counts against the test's own, within the pixels along the
+// faces' edges, where pixel centres fall on them (1 % and 300 pixels).
+function assertCounts(name, scene) {
+  const want = expected(scene);
+  scene.methods.forEach((got, k) => {
+    for (const key of ['differing', 'orderErrors']) {
+      const w = want[k][key], g = got[key];
+      assert.ok(Math.abs(g - w) <= 300 + 0.01 * w, `${name}, ${JSON.stringify(got.how)}: ${key} ${g}, want about ${w}`);
+    }
+  });
+  return Object.fromEntries(scene.methods.map((m) => [JSON.stringify(m.how), m]));
+}
+
+async function withPage(body) {
+  const server = await serve({ extra: { '/web/': webDir } });
+  const context = await shared.browser.newContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(`${server.origin}/web/text.js`);
+    await body(page);
+  } finally {
+    await context.close();
+    server.close();
+  }
+}
+
+const permutations = [[0, 1, 2], [0, 2, 1], [1, 0, 2], [1, 2, 0], [2, 0, 1], [2, 1, 0]];
+const all = ['passes', 'sortedObjects', 'sortedFaces', 'nested', 'onePass', 'noDepth'];
+
+test("the program's cube: its two culled passes are the exact result, at any turn, in perspective and " +
+  'orthographic', () => withPage(async (page) => {
+  for (const [turn, orthographic] of [[[0, 0], false], [[30, -20], false], [[200, 45], false], [[-35, 120], true]]) {
+    const scene = (await lessonCounts(page, { turn, orthographic, asked: { program: ['passes', 'onePass'] } })).program;
+    const got = assertCounts(`the cube turned ${turn}${orthographic ? ', orthographic' : ''}`, scene);
+    assert.deepEqual([got['"passes"'].differing, got['"passes"'].orderErrors], [0, 0], `turned ${turn}`);
+    assert.ok(got['"onePass"'].orderErrors > 1000, `turned ${turn}: one pass has ${got['"onePass"'].orderErrors}`);
+  }
+}));
+
+test('two cubes overlapping: in a fixed order right from one side only, sorted by their centres right from both',
+  () => withPage(async (page) => {
+    for (const [turn, fixedRight] of [[[0, 0], true], [[10, 180], false]]) {
+      const scene = (await lessonCounts(page, { turn, asked: { twoCubes: ['passes', 'sortedObjects'] } })).twoCubes;
+      const got = assertCounts(`two cubes turned ${turn}`, scene);
+      const fixed = got['"passes"'], sorted = got['"sortedObjects"'];
+      if (fixedRight)
+        assert.deepEqual([fixed.differing, fixed.orderErrors], [0, 0]);
+      else
+        assert.ok(fixed.differing > 1000 && fixed.orderErrors > 1000, JSON.stringify(fixed));
+      assert.deepEqual([sorted.differing, sorted.orderErrors], [0, 0], `turned ${turn}`);
+    }
+  }));
+
+test('the cube inside the cube: no order of whole objects is right; the outer far faces, the inner cube, then the ' +
+  'outer near faces is', () => withPage(async (page) => {
+  for (const turn of [[0, 0], [25, -40]]) {
+    const scene = (await lessonCounts(page, { turn, asked: { inner: ['passes', 'reversed', 'nested', 'sortedFaces'] } }))
+      .inner;
+    const got = assertCounts(`inside, turned ${turn}`, scene);
+    for (const how of ['"passes"', '"reversed"'])
+      assert.ok(got[how].differing > 1000 && got[how].orderErrors > 1000, `${how}: ${JSON.stringify(got[how])}`);
+    assert.deepEqual([got['"nested"'].differing, got['"nested"'].orderErrors], [0, 0], `turned ${turn}`);
+  }
+}));
+
+test('cubes passing through each other and quads in a cycle: no order of faces is right', () =>
+  withPage(async (page) => {
+    const scenes = await lessonCounts(page, { turn: [15, 20], asked: { crossing: all, cycle: permutations } });
+    const crossing = assertCounts('crossing', scenes.crossing), cycle = assertCounts('cycle', scenes.cycle);
+    for (const how of all)
+      assert.ok(crossing[JSON.stringify(how)].orderErrors > 500, `crossing, ${how}`);
+    for (const order of permutations) {
+      const got = cycle[JSON.stringify(order)];
+      assert.ok(got.orderErrors > 500 && got.differing > 500, `the quads in the order ${order}: ${JSON.stringify(got)}`);
+    }
+  }));
