@@ -212,21 +212,6 @@ export function culledIn(drawing) {
 // a face turned away before one facing the eye, then the scene's order.
 const tieRanks = (scene) => scene.faces.map((face, i) => (frontFacing(face) ? scene.faces.length : 0) + i);
 
-// The fragments a method's drawings bring to pixel `i`, in the order drawn
-// (culled ones left out): [{step, face, depth}], each with `nearer`, the
-// earlier ones that lie nearer there, by their steps.
-export function arrivalsAt(found, draws, culled, i) {
-  const arrived = [];
-  draws.forEach((drawing, step) => {
-    const depth = found.faces[drawing.face].depth[i];
-    if (culled[step] || Number.isNaN(depth))
-      return;
-    const nearer = arrived.filter((a) => a.depth < depth - found.tie).map((a) => a.step);
-    arrived.push({ step, face: drawing.face, depth, nearer });
-  });
-  return arrived;
-}
-
 // What is wrong with a method's picture `last` (RGBA, from the bottom row,
 // in the same space as `found`): the pixels that differ from the exact one
 // by more than 1 in a channel and the largest difference; and the pixels

@@ -163,20 +163,3 @@ export function pixelHistory(gl, scene, draws, x, y) {
     frame: Array.from(picture(gl, scene, draws, space, pixel)),
   };
 }
-
-// The pixels where two pictures of `width` × `height` (RGBA, from the
-// bottom row) differ in colour: one byte a pixel, from the top row, and
-// their count.
-export function differing(own, other, width, height) {
-  const marks = new Uint8Array(width * height);
-  let count = 0;
-  for (let y = 0; y < height; ++y)
-    for (let x = 0; x < width; ++x) {
-      const at = ((height - 1 - y) * width + x) * 4;
-      if (own[at] !== other[at] || own[at + 1] !== other[at + 1] || own[at + 2] !== other[at + 2]) {
-        marks[y * width + x] = 1;
-        ++count;
-      }
-    }
-  return { marks, count };
-}

@@ -264,10 +264,29 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       });
       for (let i = 0; i < 5; ++i)
         await click('order-next');
-      assert.match(await text('order-step'), /^Step 6 of 6\. The one pass, which culls nothing: .* pixels of the window come out otherwise than in the program's frame; they are marked\.$/);
+      assert.match(await text('order-step'), /^Step 6 of 6\. The one pass, which culls nothing: .* \d+ pixels of the window differ from the exact result by more than 1 in a channel, by at most \d+; they are hatched\. At \d+ pixels a fragment came after a nearer one \(\d+ fragments in all\): order errors, dotted\.$/);
       // Between the marks' lines, which hatch every sixth diagonal, and away
       // from the picked pixel's mark.
       await shows(cx - 12, cy + 12, e.clockwise, e.tolerance);
+      // A scene of two objects: the cube inside the cube, in the two passes
+      // of each in turn and in the nested order, at their last steps.
+      const choose = (id, value) => engine.evaluate(`() => {
+        const choice = document.getElementById(${JSON.stringify(id)});
+        choice.value = ${JSON.stringify(value)};
+        choice.dispatchEvent(new Event('change'));
+      }`);
+      const toLast = async () => {
+        while (!(await engine.evaluate(() => document.getElementById('order-next').disabled)))
+          await click('order-next');
+      };
+      await choose('scene', 'inner');
+      await choose('how', 'passes');
+      await toLast();
+      assert.match(await text('order-step'), /^Step 24 of 24\. .* \d+ pixels of the window differ from the exact result .* order errors, dotted\.$/);
+      assert.ok(await engine.evaluate(() => !document.getElementById('differs').hidden));
+      await choose('how', 'nested');
+      await toLast();
+      assert.match(await text('order-step'), /^Step 24 of 24\. .* Here no pixel of the window differs from the exact result by more than 1, and no fragment came after a nearer one\.$/);
       await click('order-leave');
       box = await place();
       await shows(cx, cy, e.twoPasses, e.tolerance);
