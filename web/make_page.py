@@ -267,20 +267,24 @@ def main(source, site, faces_dir, readme_path, facts_path, picture_face_path, bu
         "context": facts["contextAttributes"],
         "loadFailure": facts["loadFailureFormat"].removesuffix("\n"),
     }
-    # How a picture becomes a face, for your own images' module alone.
+    # How a picture becomes a face, for your own images' module alone; the
+    # window's side and the modes the program starts in, for the link's.
     own_images = {"faceSide": side, "faceOpacity": opacity, "tga": facts["tga"]}
+    link_facts = {"windowSide": facts["windowSide"], "startingModes": facts["startingModes"]}
     # The site's facts go where the page's entry holds the string '@SITE@',
-    # and how a picture becomes a face where your own images' module holds
-    # '@OWN_IMAGES@', in either quotes: a tool that rewrites the script may
-    # choose the other.
+    # how a picture becomes a face where your own images' module holds
+    # '@OWN_IMAGES@', and the link's where its module holds '@LINK@', in
+    # either quotes: a tool that rewrites the script may choose the other.
     site_json = json.dumps(config, separators=(",", ":"))
     own_json = json.dumps(own_images, separators=(",", ":"))
+    link_json = json.dumps(link_facts, separators=(",", ":"))
     graph = modules(source)
 
     def text_of(module):
         return (without_comments(read(f"{source}/{module}")).replace("@PROGRAM_JS@", program_js)
                 .replace("'@SITE@'", site_json).replace('"@SITE@"', site_json)
-                .replace("'@OWN_IMAGES@'", own_json).replace('"@OWN_IMAGES@"', own_json))
+                .replace("'@OWN_IMAGES@'", own_json).replace('"@OWN_IMAGES@"', own_json)
+                .replace("'@LINK@'", link_json).replace('"@LINK@"', link_json))
 
     # Nothing of an earlier build's modules or chunks stays behind.
     for old in ["chunks", "page", "lesson", *{m.split("/", 1)[0] for m, _ in graph if "/" not in m}]:

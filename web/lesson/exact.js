@@ -20,11 +20,11 @@ const top = 16777215; // 2^24 - 1: the depth buffer's 24 bits, the far plane's d
 // shader is given, a few 24-bit steps from the stored one at most, and two
 // within 16 steps (`tie`) are taken as one.
 export function fragments(gl, scene, space, pixel = null) {
-  const p = painterOf(gl);
+  const p = painterOf(gl), stored = p.storedWorks(scene);
   const size = pixel ? 1 : space.width * space.height;
   const faces = scene.faces.map((face) => {
     let colour, packed;
-    if (p.depthTextures) {
+    if (stored) {
       const o = p.target(space, pixel, true);
       p.setModes({ ...bare, depth: true });
       p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -51,7 +51,7 @@ export function fragments(gl, scene, space, pixel = null) {
   });
   p.done(scene);
   return { width: pixel ? 1 : space.width, height: pixel ? 1 : space.height, faces,
-           tie: p.depthTextures ? 0 : 16 / top };
+           tie: stored ? 0 : 16 / top };
 }
 
 // The clear colour as the GL stores it.

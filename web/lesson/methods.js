@@ -50,3 +50,12 @@ export const methods = {
   noDepth: (scene) => methods.passes(scene).map((drawing) => ({ ...drawing, modes: { ...drawing.modes,
                                                                                       depth: false } })),
 };
+
+// Every way the drawing order offers, by name, with its title: the methods
+// above, and the exact result (exact.js) last.
+export const methodTitles = {
+  passes: 'the two culled passes', sortedObjects: 'objects sorted', sortedFaces: 'faces sorted',
+  nested: 'outer\'s far, inner, outer\'s near', onePass: 'one pass, nothing culled', noDepth: 'the depth test off',
+  reference: 'exact per pixel',
+};
+export const methodNames = Object.keys(methodTitles);

@@ -13,9 +13,9 @@ import { describe } from './describe.js';
 import { blendOver, clearBytes, exactResult, sortedAt, wrong } from './exact.js';
 import { PixelHistory } from './history.js';
 import { measure, pixelHistory, windowSpace } from './measure.js';
-import { methods } from './methods.js';
+import { methods, methodTitles } from './methods.js';
 import { painterOf } from './painter.js';
-import { scenesOf } from './scenes.js';
+import { sceneTitles, scenesOf } from './scenes.js';
 import { exactLines, historyLines, layerText, sideName, stepText } from './words.js';
 
 const byId = (id) => document.getElementById(id);
@@ -37,6 +37,9 @@ export function lesson(surface) {
   const flip = byId('flip');
   const marks = byId('marks');
   const differs = byId('differs');
+  // The choices, by name, each with its title.
+  for (const [choice, titles] of [[sceneChoice, sceneTitles], [how, methodTitles]])
+    choice.replaceChildren(...Object.entries(titles).map(([name, title]) => new Option(title, name)));
   // The method shown, as a pixel's history names it: in the program's cube,
   // the method alone.
   const methodName = () => how.selectedOptions[0].textContent +
@@ -235,22 +238,45 @@ export function lesson(surface) {
   }, true);
 
   return {
-    open(record) {
+    // `wanted`, from a link: the scene, method, step and picked pixel (of
+    // the program's window) to show, the step paused; a pair it cannot show
+    // is noted in `bad`, as the link wrote it.
+    open(record, wanted = {}, bad = []) {
       const recorded = record.scene();
       if (!recorded)
         return false;
       Object.assign(state, { record, scenes: scenesOf(recorded), measured: new Map(), exact: new Map() });
-      sceneChoice.value = 'program';
-      how.value = 'passes';
+      sceneChoice.value = wanted.scene ?? 'program';
+      how.value = wanted.how ?? 'passes';
       history.clear();
-      if (!showMethod('program', 'passes'))
-        return false;
+      if (!showMethod(sceneChoice.value, how.value)) {
+        if (!wanted.scene && !wanted.how)
+          return false;
+        bad.push(...['scene', 'how'].filter((n) => n in wanted).map((n) => `${n}=${wanted[n]}`));
+        sceneChoice.value = 'program';
+        how.value = 'passes';
+        if (!showMethod('program', 'passes'))
+          return false;
+      }
       state.opened = true;
       byId('order').hidden = false;
       marks.removeAttribute('hidden');
-      play(true);
+      if (wanted.pixel) {
+        const { width, height } = surface.canvas;
+        history.pick(...wanted.pixel.map((c, k) => Math.floor((c + 0.5) * [width, height][k] / [state.width, state.height][k])));
+      }
+      if (wanted.step && wanted.step > state.steps.length)
+        bad.push(`step=${wanted.step}`);
+      else if (wanted.step)
+        showStep(wanted.step);
+      if (!('step' in wanted))
+        play(true);
       return true;
     },
+    // What a link to the drawing order shown says: its scene, method, step
+    // and picked pixel (of the program's window, or null).
+    state: () => ({ scene: state.sceneName, how: state.method, step: state.at,
+                    pixel: history.windowPoint()?.map(Math.floor) ?? null }),
     // Leaving the drawing order, whatever leaves it: the panel and the marks
     // go, and the run shows its live view again, where it still can.
     close() {

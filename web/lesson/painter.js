@@ -69,19 +69,29 @@ class Painter {
       'precision mediump float; uniform vec4 colour; void main() { gl_FragColor = colour; }');
     // Each fragment's depth (as the depth test sees it, 0 to 1) in 24 bits
     // of red, green and blue, alpha telling that the face reached the pixel.
+    // From its clip z and w, each interpolated as the rasterizer does, in
+    // the fragment shader's high precision where it has one: gl_FragCoord
+    // may have no more than medium, and 24 bits need high.
+    const high = gl.getShaderPrecisionFormat(0x8B30 /* GL_FRAGMENT_SHADER */, 0x8DF2 /* GL_HIGH_FLOAT */);
+    const precise = `precision ${high && high.precision >= 23 ? 'highp' : 'mediump'} float;`;
     const depth = compile(gl,
-      'attribute vec3 position; uniform mat4 matrix; void main() { gl_Position = matrix * vec4(position, 1.0); }',
-      '#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n' +
-      'void main() { float d = min(floor(gl_FragCoord.z * 16777215.0 + 0.5), 16777215.0); float r = floor(d / 65536.0);' +
-      '  d -= r * 65536.0; float g = floor(d / 256.0); gl_FragColor = vec4(r, g, d - g * 256.0, 255.0) / 255.0; }');
+      'attribute vec3 position; uniform mat4 matrix; varying vec2 zw;' +
+      'void main() { gl_Position = matrix * vec4(position, 1.0); zw = gl_Position.zw; }',
+      precise + 'varying vec2 zw;' +
+      'void main() { float d = min(floor((zw.x / zw.y * 0.5 + 0.5) * 16777215.0 + 0.5), 16777215.0);' +
+      '  float r = floor(d / 65536.0); d -= r * 65536.0; float g = floor(d / 256.0);' +
+      '  gl_FragColor = vec4(r, g, d - g * 256.0, 255.0) / 255.0; }');
     this.depth = { program: depth, matrix: gl.getUniformLocation(depth, 'matrix') };
     // Where depth textures can be had, the depth the depth test itself
-    // stores, read from the texture it was stored in, in the same 24 bits.
+    // stores, read from the texture it was stored in, in the same 24 bits;
+    // tried once (storedWorks), as an engine may give a depth texture that
+    // reads back as something else.
     this.depthTextures = !!gl.getExtension('WEBGL_depth_texture');
+    this.tried = false;
     if (this.depthTextures) {
       const stored = compile(gl,
         'attribute vec3 position; void main() { gl_Position = vec4(position, 1.0); }',
-        '#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n' +
+        precise +
         'uniform sampler2D stored; uniform vec2 size;' +
         'void main() { float d = min(floor(texture2D(stored, gl_FragCoord.xy / size).r * 16777215.0 + 0.5), 16777215.0);' +
         '  float r = floor(d / 65536.0); d -= r * 65536.0; float g = floor(d / 256.0);' +
@@ -203,6 +213,37 @@ class Painter {
     this.vertices({ mode: GL_QUADS, count: 4, vertices: new Float32Array([-1, -1, 0, 0, 0, 1, -1, 0, 1, 0,
                                                                           1, 1, 0, 1, 1, -1, 1, 0, 0, 1]) });
     return into;
+  }
+
+  // Whether a quad at a quarter of the depth range reads back from its
+  // depth texture as that depth, to a 24-bit step or two (not the other way
+  // round, nor another channel); where it does not, depth textures are left
+  // alone from then on.
+  storedWorks(scene) {
+    if (!this.depthTextures || this.tried)
+      return this.depthTextures;
+    this.tried = true;
+    const space = { name: 'trial', width: 2, height: 2, viewport: [0, 0, 2, 2] };
+    const o = this.target(space, null, true);
+    this.setModes({ blend: false, depth: true, cull: false, cullFace: GL_BACK, frontFace: GL_CCW });
+    this.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const quad = { mode: GL_QUADS, count: 4, matrix: new Float32Array([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]),
+                   vertices: new Float32Array([-1, -1, -0.5, 0, 0, 1, -1, -0.5, 1, 0, 1, 1, -0.5, 1, 1,
+                                               -1, 1, -0.5, 0, 1]) };
+    this.drawFlat(quad, [255, 255, 255, 255]);
+    const bytes = this.read(this.packStored(space, null), null);
+    const q = bytes[0] * 65536 + bytes[1] * 256 + bytes[2];
+    this.depthTextures = bytes[3] === 255 && Math.abs(q - 16777215 / 4) <= 2;
+    for (const name of ['trial stored', 'trial packed']) {
+      const t = this.targets.get(name);
+      this.gl.deleteFramebuffer(t.framebuffer);
+      this.gl.deleteTexture(t.colour);
+      this.gl.deleteRenderbuffer(t.depth);
+      this.gl.deleteTexture(t.depthTexture);
+      this.targets.delete(name);
+    }
+    this.done(scene);
+    return this.depthTextures;
   }
 
   // A picture of `width` × `height` (RGBA, from the bottom row) over the

@@ -68,10 +68,15 @@ function cycleQuads(faces) {
   });
 }
 
-// Scenes by name, each {title, objects: [{name, kind, centre, size, faces}],
-// faces, nested}; every face a drawing with `object`, its index. The
-// program's own scene keeps its drawings as `draws`, each with `face`.
-export const sceneNames = ['program', 'twoCubes', 'inner', 'crossing', 'cycle'];
+// The scenes by name, with their titles; each made as scenesOf makes it:
+// {title, objects: [{name, kind, centre, size, faces}], faces, nested},
+// every face a drawing with `object`, its index. The program's own scene
+// keeps its drawings as `draws`, each with `face`.
+export const sceneTitles = {
+  program: 'the program\'s cube', twoCubes: 'two cubes overlapping', inner: 'a cube inside the cube',
+  crossing: 'two cubes passing through', cycle: 'three quads in a cycle',
+};
+export const sceneNames = Object.keys(sceneTitles);
 
 export function scenesOf(recorded) {
   const program = { ...recorded, draws: recorded.draws.slice() };
@@ -92,22 +97,22 @@ export function scenesOf(recorded) {
     return { ...recorded, draws: null, title, objects: placedObjects, faces, nested: false, ...extra };
   };
   return {
-    program: { ...program, title: 'the program\'s cube', nested: false,
+    program: { ...program, title: sceneTitles.program, nested: false,
                objects: [{ name: 'the cube', kind: 'cube', centre: [0, 0, 0], size: 1, faces: cube.map((_, i) => i) }],
                faces: cube.map((face) => ({ ...face, object: 0 })) },
-    twoCubes: made('two cubes overlapping on the screen', [
+    twoCubes: made(sceneTitles.twoCubes, [
       { name: 'the left cube', at: [-0.4, 0.15, -0.9], size: 0.5 },
       { name: 'the right cube', at: [0.4, -0.15, 0.9], size: 0.5 },
     ]),
-    inner: made('a smaller cube inside the cube', [
+    inner: made(sceneTitles.inner, [
       { name: 'the outer cube' },
       { name: 'the inner cube', size: 0.45, turn: [20, 30] },
     ], { nested: true }),
-    crossing: made('two cubes passing through each other', [
+    crossing: made(sceneTitles.crossing, [
       { name: 'the first cube', at: [-0.3, 0.12, 0], size: 0.6 },
       { name: 'the second cube', at: [0.3, -0.12, 0.05], size: 0.6, turn: [20, 35] },
     ]),
-    cycle: made('three quads overlapping in a cycle', cycleQuads(cube).map((quad, i) => (
+    cycle: made(sceneTitles.cycle, cycleQuads(cube).map((quad, i) => (
       { name: `quad ${i + 1}`, kind: 'quad', own: [quad] }))),
   };
 }

@@ -107,6 +107,8 @@ function startRun(options) {
   return {
     key: forward('key'),
     middleClick: forward('middleClick'),
+    drag: forward('drag'),
+    view: () => handle?.view() ?? null,
     // The frame's record, once the program is there.
     get record() {
       return handle?.record ?? null;
@@ -338,6 +340,10 @@ function start() {
       clearInterval(stallWatch);
       life.go('running');
       whenIdle(() => loadLesson().catch(() => {}));
+      // A link's view, once the program has said its modes, after this.
+      if (followLink && location.hash)
+        setTimeout(() => import('./link.js').then((link) => link.follow(location.hash, linkPage)));
+      followLink = false;
     },
     modes: showModes,
     backToLive: () => life.go('running'),
@@ -381,7 +387,9 @@ for (const button of document.querySelectorAll('#commands button[data-key], #com
 
 // The buttons of the modes the keys switch show what the program says it is
 // in: pressed or not, with the state's word beside the name, which stays.
+let modesNow = null;
 function showModes(modes) {
+  modesNow = modes;
   for (const button of document.querySelectorAll('#commands button[data-mode]')) {
     const on = modes[button.dataset.mode];
     button.setAttribute('aria-pressed', String(on));
@@ -405,16 +413,31 @@ function loadLesson() {
 const whenIdle = (task) => (typeof requestIdleCallback === 'function' ? requestIdleCallback(() => task())
                                                                        : setTimeout(task, 500));
 const orderStart = byId('order-start');
-async function enterOrder() {
+async function enterOrder(wanted, bad) {
   const lesson = await loadLesson().catch(() => null);
   if (!lesson && life.state === 'running')
     ended.textContent = 'The drawing order\'s code did not arrive. Press Drawing order to ask for it again.';
-  if (!lesson || life.state !== 'running' || !run.record || !lesson.open(run.record))
+  if (!lesson || life.state !== 'running' || !run.record || !lesson.open(run.record, wanted, bad))
     return;
   life.go('order');
   orderStart.setAttribute('aria-pressed', 'true');
 }
 orderStart.addEventListener('click', () => (life.state === 'order' ? life.go('running') : enterOrder()));
+
+// A link to the view (link.js, loaded when one is followed or copied): the
+// page's first run follows the address's, once; Copy link writes one.
+let followLink = true;
+const linkSaid = byId('link-said');
+const linkPage = {
+  get run() {
+    return run;
+  },
+  modes: () => modesNow,
+  openOrder: (wanted, bad) => (life.state === 'order' ? null : enterOrder(wanted, bad)),
+  order: () => (life.state === 'order' ? lessonLoaded.state() : null),
+  say: (text) => { linkSaid.textContent = text; },
+};
+byId('copy-link').addEventListener('click', () => import('./link.js').then((link) => link.copy(linkPage)));
 byId('order-leave').addEventListener('click', () => {
   life.go('running');
   orderStart.focus();

@@ -27,7 +27,7 @@ mergeInto(LibraryManager.library, {
   $orvalisGlut__deps: ['$GL', '$orvalisGL', '$orvalisRecord'],
   // What the run calls, by names that survive the toolchain's minifier.
   $orvalisGlut__postset: "Module['orvalisToolkit'] = { 'pressKey': orvalisGlut.pressKey, " +
-                         "'middleClick': orvalisGlut.middleClick, 'end': orvalisGlut.end, " +
+                         "'middleClick': orvalisGlut.middleClick, 'drag': orvalisGlut.drag, 'end': orvalisGlut.end, " +
                          "'prepare': orvalisGlut.prepare, 'scene': orvalisGlut.scene, " +
                          "'hold': orvalisGlut.hold, 'live': orvalisGlut.live, 'withGL': orvalisGlut.withGL, " +
                          "'picture': orvalisGlut.picture };",
@@ -200,6 +200,19 @@ mergeInto(LibraryManager.library, {
       orvalisGlut.button(1 /* GLUT_MIDDLE_BUTTON */, true);
       orvalisGlut.button(1, false);
     },
+    // A left-button drag of (dx, dy) window pixels from the window's middle,
+    // as the arrow keys make one; none while a button or a finger is down.
+    drag: function(dx, dy) {
+      if (orvalisGlut.buttons != 0 || orvalisGlut.finger !== null)
+        return;
+      orvalisGlut.x = orvalisGlut.width >> 1;
+      orvalisGlut.y = orvalisGlut.height >> 1;
+      orvalisGlut.button(0, true);
+      orvalisGlut.x += dx;
+      orvalisGlut.y += dy;
+      orvalisGlut.motion();
+      orvalisGlut.button(0, false);
+    },
 
     // The mouse's buttons that changed since the last event, each a press or
     // a release: PointerEvent.buttons has the left in bit 0, the right in
@@ -306,15 +319,7 @@ mergeInto(LibraryManager.library, {
       var arrow = arrows[event.key];
       if (arrow) {
         event.preventDefault();
-        if (orvalisGlut.buttons != 0 || orvalisGlut.finger !== null)
-          return;
-        orvalisGlut.x = orvalisGlut.width >> 1;
-        orvalisGlut.y = orvalisGlut.height >> 1;
-        orvalisGlut.button(0, true);
-        orvalisGlut.x += arrow[0];
-        orvalisGlut.y += arrow[1];
-        orvalisGlut.motion();
-        orvalisGlut.button(0, false);
+        orvalisGlut.drag(arrow[0], arrow[1]);
         return;
       }
       var named = { 'Escape': 27, 'Enter': 13, 'Backspace': 8, 'Delete': 127 };

@@ -25,10 +25,13 @@
  * @param {() => void} options.backToLive a key or the mouse ended a hold (record.hold): the live view is back
  * @param {() => void} options.noWebGL the browser made no WebGL context for the window
  * @param {(error: Error) => void} options.failed the program could not be had, compiled or started
- * @returns {{key: (character: string) => void, middleClick: () => void, end: () => void,
- *     record: Record, picture: () => Promise<?Blob>}}
+ * @returns {{key: (character: string) => void, middleClick: () => void, drag: (dx: number, dy: number) => void,
+ *     view: () => ?{turn: number[], zoom: number}, end: () => void, record: Record, picture: () => Promise<?Blob>}}
  *     what the page's buttons call: a key's character as the keyboard
- *     callback gets it, and a middle click; `end`, after which nothing of the
+ *     callback gets it, a middle click, and a left-button drag of (dx, dy)
+ *     window pixels from the window's middle, as an arrow key makes one; `view`, the turn (degrees
+ *     about x, y and z) and the zoom (the 'z' presses from the starting size, 'x' below 0), null
+ *     before the program runs; `end`, after which nothing of the
  *     run reacts to anything; the frame's record; and a PNG of what the
  *     window shows. A call before the window is open does nothing (null).
  *
@@ -107,6 +110,9 @@ export function startRun(options) {
   return {
     key: (character) => toolkit()?.pressKey(character),
     middleClick: () => toolkit()?.middleClick(),
+    drag: (dx, dy) => toolkit()?.drag(dx, dy),
+    view: () => (toolkit() && module._orvalis_turn
+      ? { turn: [0, 1, 2].map((axis) => module._orvalis_turn(axis)), zoom: module._orvalis_zoom_steps() } : null),
     end,
     record: {
       scene() {

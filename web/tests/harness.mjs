@@ -140,9 +140,11 @@ export function siteFiles() {
     .map((name) => `/${name.split(path.sep).join('/')}`).sort();
 }
 // Those a visit loads, the lesson in idle time among them: all but the code
-// for your own images, which holds their words and comes when files are given.
+// for your own images, which holds their words and comes when files are
+// given, and the link's, which comes when a link is followed or copied.
 export function visitFiles() {
-  return siteFiles().filter((name) => !fs.readFileSync(path.join(site, name)).includes('a picture, made '));
+  return siteFiles().filter((name) => !['a picture, made ', 'not understood here, and left out']
+    .some((words) => fs.readFileSync(path.join(site, name)).includes(words)));
 }
 
 export function fixtures() {

@@ -289,7 +289,7 @@ test('on a slow link the viewer says what is loading and how far until its first
       assert.ok(before.every((s) => s.shown && s.live === 0 && s.busy === 'true'), JSON.stringify(before));
       const { modes, ...shown } = seen[frame];
       assert.deepEqual(shown, { when: 'first frame', shown: false, text: 'Starting the program', busy: null,
-        live: 11 });
+        live: 12 });
       // The mode buttons are as the program starts from the first, and do
       // not change as its first frame shows.
       assert.deepEqual(modes, ['Transparency on t true', 'Orthographic off p false',

@@ -1,0 +1,130 @@
+// A link to what the page shows: the address's fragment as readable pairs,
+// only those that differ from how the page starts, such as
+// "#scene=inner&how=nested&step=9&turn=20,-35". The drawing order's scene,
+// method, step and picked pixel (in the program's window), and the program's
+// turn, projection, zoom and modes. Reading one says each pair it does not
+// know, which is then left out.
+
+import { list } from '../text.js';
+import { sceneNames } from '../lesson/scenes.js';
+import { methodNames } from '../lesson/methods.js';
+
+// Each pair: its name, how it reads a value (undefined: not one), and how it
+// writes one.
+function pairs({ scenes, methods, windowSide, modes }) {
+  const whole = (text, low, high) => (/^-?\d+$/.test(text) && Number(text) >= low && Number(text) <= high
+    ? Number(text) : undefined);
+  const onOff = (text) => ({ on: true, off: false })[text];
+  const two = (text, read) => {
+    const parts = text.split(',');
+    const read2 = parts.length === 2 ? parts.map(read) : [];
+    return read2.length === 2 && read2.every((v) => v !== undefined) ? read2 : undefined;
+  };
+  const degrees = (text) => (/^-?\d+(\.\d+)?$/.test(text) && Math.abs(Number(text)) <= 360 ? Number(text) : undefined);
+  const round = (d) => String(Math.round(d * 5) / 5);
+  return {
+    scene: { read: (t) => (scenes.includes(t) ? t : undefined), start: 'program' },
+    how: { read: (t) => (methods.includes(t) ? t : undefined), start: 'passes' },
+    step: { read: (t) => whole(t, 1, 1000), start: null },
+    pixel: { read: (t) => two(t, (c) => whole(c, 0, windowSide - 1)), write: (p) => p.join(','), start: null },
+    turn: { read: (t) => two(t, degrees), write: (p) => p.map(round).join(','), start: [0, 0],
+            same: (a, b) => a.every((d, k) => round(d) === round(b[k])) },
+    projection: { read: (t) => ({ orthographic: true, perspective: false })[t],
+                  write: (o) => (o ? 'orthographic' : 'perspective'), start: modes.orthographic },
+    zoom: { read: (t) => whole(t, -200, 200), start: 0 },
+    transparency: { read: onOff, write: (o) => (o ? 'on' : 'off'), start: modes.transparency },
+    winding: { read: (t) => ({ clockwise: true, 'counter-clockwise': false })[t],
+               write: (c) => (c ? 'clockwise' : 'counter-clockwise'), start: modes.clockwise },
+    spin: { read: onOff, write: (o) => (o ? 'on' : 'off'), start: modes.spin },
+  };
+}
+
+// The link's pairs, read: {wanted, bad}, `wanted` the values of the pairs
+// known (by name), `bad` each pair as written that is not, in its order.
+export function readLink(fragment, facts) {
+  const known = pairs(facts), wanted = {}, bad = [];
+  for (const pair of fragment.replace(/^#/, '').split('&').filter(Boolean)) {
+    const at = pair.indexOf('=');
+    const name = at < 0 ? pair : decodeURIComponent(pair.slice(0, at));
+    const value = at < 0 ? '' : decodeURIComponent(pair.slice(at + 1));
+    const read = Object.hasOwn(known, name) ? known[name].read(value) : undefined;
+    if (read === undefined)
+      bad.push(decodeURIComponent(pair));
+    else
+      wanted[name] = read;
+  }
+  return { wanted, bad };
+}
+
+// The fragment for `state` (values by the pairs' names), each pair that
+// differs from the start, in the pairs' own order.
+export function writeLink(state, facts) {
+  const known = pairs(facts), written = [];
+  for (const [name, pair] of Object.entries(known)) {
+    const value = state[name];
+    if (value === undefined || value === null)
+      continue;
+    const same = pair.same ? pair.start !== null && pair.same(value, pair.start) : value === pair.start;
+    if (!same)
+      written.push(`${name}=${encodeURIComponent(pair.write ? pair.write(value) : String(value)).replace(/%2C/g, ',')}`);
+  }
+  return written.length ? `#${written.join('&')}` : '';
+}
+
+// The facts, written in by the page's build in place of the string.
+const written = '@LINK@';
+const facts = { ...written, scenes: sceneNames, methods: methodNames, modes: written.startingModes };
+
+// What `page` gives a link: `run` (the run, its keys, drag and view),
+// `modes()` (the program's modes as it last said them), `openOrder(wanted,
+// bad)` (the drawing order opened on {scene, how, step, pixel}, noting in
+// `bad` the pairs it cannot show), `order()` (the drawing order's own pairs
+// while it is open, else null), and `say(text)`.
+
+// Follows the link in `fragment` on a run that has drawn: the program's
+// modes, zoom and turn through its own keys and a drag, as a person would
+// give them; then the drawing order, where the link has its pairs.
+export async function follow(fragment, page) {
+  const { wanted, bad } = readLink(fragment, facts);
+  const modes = page.modes();
+  const keys = [['transparency', 'transparency', 't'], ['projection', 'orthographic', 'p'],
+                ['winding', 'clockwise', 'f']];
+  for (const [pair, mode, key] of keys)
+    if (pair in wanted && wanted[pair] !== modes[mode])
+      page.run.key(key);
+  for (let z = 0; z < Math.abs(wanted.zoom ?? 0); ++z)
+    page.run.key(wanted.zoom > 0 ? 'z' : 'x');
+  // A fifth of a degree a pixel, right about y and down about x.
+  if (wanted.turn)
+    page.run.drag(Math.round(wanted.turn[1] * 5), Math.round(wanted.turn[0] * 5));
+  if ('spin' in wanted && wanted.spin !== modes.spin)
+    page.run.key(' ');
+  const order = Object.fromEntries(['scene', 'how', 'step', 'pixel'].filter((n) => n in wanted)
+    .map((n) => [n, wanted[n]]));
+  if (Object.keys(order).length) {
+    // Once the program has drawn what the keys asked for.
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    await page.openOrder(order, bad);
+  }
+  if (bad.length)
+    page.say(`The link's ${list(bad.map((pair) => `“${pair}”`))} ${bad.length === 1 ? 'is' : 'are'} not ` +
+      'understood here, and left out; the rest is shown.');
+}
+
+// The link to what the page shows now, in the address bar and, where the
+// browser lets the page, on the clipboard.
+export async function copy(page) {
+  const view = page.run.view(), modes = page.modes();
+  if (!view)
+    return;
+  const fragment = writeLink({ ...(page.order() ?? {}), turn: view.turn.slice(0, 2), zoom: view.zoom,
+                               projection: modes.orthographic, transparency: modes.transparency,
+                               winding: modes.clockwise, spin: modes.spin }, facts);
+  history.replaceState(null, '', fragment || location.pathname + location.search);
+  try {
+    await navigator.clipboard.writeText(location.href);
+    page.say(`The link to this view is copied: ${location.href}`);
+  } catch {
+    page.say(`The browser did not let the page copy the link; it is in the address bar: ${location.href}`);
+  }
+}
