@@ -32,6 +32,22 @@ export function outline(drawing, viewport) {
   return kept.map((c) => [vp[0] + (c[0] / c[3] + 1) / 2 * vp[2], height - (vp[1] + (c[1] / c[3] + 1) / 2 * vp[3])]);
 }
 
+// The rectangle of the target `o` of `space` (its pixels, from the bottom)
+// in which `drawing` can reach a pixel: its corners through its matrix,
+// clipped at the near plane, and a pixel more each way; null for none.
+export function boxOf(drawing, space, o) {
+  const v = space.viewport, top = v[1] + v[3];
+  const points = outline(drawing, v);
+  if (!points.length)
+    return null;
+  const xs = points.map(([x]) => x), ys = points.map(([, y]) => top - y);
+  if (![...xs, ...ys].every(Number.isFinite))
+    return { x: 0, y: 0, width: o.width, height: o.height };
+  const x0 = Math.max(0, Math.floor(Math.min(...xs)) - 1), x1 = Math.min(o.width, Math.ceil(Math.max(...xs)) + 1);
+  const y0 = Math.max(0, Math.floor(Math.min(...ys)) - 1), y1 = Math.min(o.height, Math.ceil(Math.max(...ys)) + 1);
+  return x1 > x0 && y1 > y0 ? { x: x0, y: y0, width: x1 - x0, height: y1 - y0 } : null;
+}
+
 // The object a drawing belongs to, {name, kind}, where the scene has
 // several; null where it has one, which needs no name.
 export function objectOf(scene, drawing) {

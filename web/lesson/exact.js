@@ -6,6 +6,7 @@
 // blend sums are, a byte at a time. Then what is wrong with a method,
 // counted: the pixels that differ from the reference by more than 1 in a
 // channel, and those where a fragment came after a nearer one.
+import { boxOf } from './describe.js';
 import { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf } from './painter.js';
 
 const bare = { blend: false, depth: false, cull: false, cullFace: 0x0405, frontFace: 0x0901 };
@@ -21,32 +22,41 @@ const top = 16777215; // 2^24 - 1: the depth buffer's 24 bits, the far plane's d
 // within 16 steps (`tie`) are taken as one.
 export function fragments(gl, scene, space, pixel = null) {
   const p = painterOf(gl), stored = p.storedWorks(scene);
-  const size = pixel ? 1 : space.width * space.height;
+  const width = pixel ? 1 : space.width, size = pixel ? 1 : space.width * space.height;
+  // At a pixel, that pixel; else only the rectangle each face can reach.
+  const read = (o, box) => (pixel ? p.read(o, pixel) : p.readBox(box));
   const faces = scene.faces.map((face) => {
-    let colour, packed;
+    const colour = new Uint8Array(size * 4), depth = new Float64Array(size).fill(NaN);
+    const box = pixel ? { x: 0, y: 0, width: 1, height: 1 } : boxOf(face, space, space);
+    if (!box)
+      return { colour, depth };
+    let here, packed;
     if (stored) {
       const o = p.target(space, pixel, true);
       p.setModes({ ...bare, depth: true });
       p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       p.draw(face);
-      colour = p.read(o, pixel);
-      packed = p.read(p.packStored(space, pixel), pixel);
+      here = read(o, box);
+      packed = read(p.packStored(space, pixel), box);
     } else {
       const o = p.target(space, pixel);
       p.setModes(bare);
       p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       p.draw(face);
-      colour = p.read(o, pixel);
+      here = read(o, box);
       p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT);
       p.drawDepth(face);
-      packed = p.read(o, pixel);
+      packed = read(o, box);
     }
-    const depth = new Float64Array(size);
-    for (let i = 0; i < size; ++i) {
-      const q = packed[i * 4] * 65536 + packed[i * 4 + 1] * 256 + packed[i * 4 + 2];
-      // Stored at the far plane's depth, it cannot pass the depth test.
-      depth[i] = packed[i * 4 + 3] && q < top ? q / top : NaN;
-    }
+    for (let y = 0, k = 0; y < box.height; ++y)
+      for (let x = 0, i = (box.y + y) * width + box.x; x < box.width; ++x, ++i, k += 4) {
+        const q = packed[k] * 65536 + packed[k + 1] * 256 + packed[k + 2];
+        // Stored at the far plane's depth, it cannot pass the depth test.
+        if (!packed[k + 3] || q >= top)
+          continue;
+        depth[i] = q / top;
+        colour.set(here.subarray(k, k + 4), i * 4);
+      }
     return { colour, depth };
   });
   p.done(scene);
@@ -171,14 +181,23 @@ export function exactResult(gl, scene, space) {
     return { found, result: first };
   const p = painterOf(gl);
   found.settled = new Map();
-  for (const [i, under, over] of first.ties) {
-    const x = i % found.width, y = Math.floor(i / found.width);
-    p.target(space, [x, y]);
+  // Once for each two faces: the farther drawn, then the nearer over it.
+  const byPair = new Map();
+  for (const [i, under, over] of first.ties)
+    byPair.set(`${under} ${over}`, [...(byPair.get(`${under} ${over}`) ?? []), i]);
+  for (const [pair, pixels] of byPair) {
+    const [under, over] = pair.split(' ').map(Number);
+    p.target(space, null);
     p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     p.setModes({ ...bare, depth: true });
     p.drawFlat(scene.faces[under], [0, 0, 255, 255]);
     p.drawFlat(scene.faces[over], [255, 0, 0, 255]);
-    found.settled.set(`${i} ${under} ${over}`, p.read(p.target(space, [x, y]), [x, y])[0] === 255);
+    const xs = pixels.map((i) => i % found.width), ys = pixels.map((i) => Math.floor(i / found.width));
+    const box = { x: Math.min(...xs), y: Math.min(...ys) };
+    Object.assign(box, { width: Math.max(...xs) - box.x + 1, height: Math.max(...ys) - box.y + 1 });
+    const bytes = p.readBox(box);
+    pixels.forEach((i, k) => found.settled.set(`${i} ${pair}`,
+      bytes[((ys[k] - box.y) * box.width + xs[k] - box.x) * 4] === 255));
   }
   p.done(scene);
   return { found, result: reference(scene, found) };

@@ -4,6 +4,7 @@
 // buffer (where one pixel of the screen is followed). It takes a scene and
 // the drawings a method makes of it, and knows nothing of where they came
 // from.
+import { boxOf } from './describe.js';
 import { fragments } from './exact.js';
 import { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf } from './painter.js';
 
@@ -37,6 +38,17 @@ export function measure(gl, scene, draws, space, pixel = null) {
   const p = painterOf(gl), n = draws.length;
   const o = p.target(space, pixel);
   const size = pixel ? 4 : o.width * o.height * 4;
+  // Where each drawing can change a pixel: the whole space is read once,
+  // and then only each drawing's own rectangle.
+  const boxes = draws.map((drawing) => (pixel ? { x: 0, y: 0, width: 1, height: 1 } : boxOf(drawing, space, o)));
+  const each = (box, visit) => {
+    if (!box)
+      return;
+    for (let y = 0, k = 0; y < box.height; ++y)
+      for (let x = 0, at = pixel ? 0 : ((box.y + y) * o.width + box.x) * 4; x < box.width; ++x, at += 4, k += 4)
+        visit(at, k);
+  };
+  const readBox = (box) => (pixel ? p.read(o, pixel) : p.readBox(box));
   const results = draws.map(() => ({ covered: 0, kept: 0, passed: 0, changed: 0, nearer: {} }));
   const covered = [], kept = [];
   // Coverage, 32 drawings to a read: each adds its own bit of a pixel's 32,
@@ -58,40 +70,36 @@ export function measure(gl, scene, draws, space, pixel = null) {
   const b = scene.blend;
   gl.blendFuncSeparate(b[0], b[1], b[2], b[3]);
   const has = (bits, j, at) => (bits[j >> 5][at + ((j & 31) >> 3)] >> (j & 7)) & 1;
-  for (let at = 0; at < size; at += 4)
-    for (let j = 0; j < n; ++j) {
-      results[j].covered += has(covered, j, at);
-      results[j].kept += has(kept, j, at);
-    }
-  // The depth test: the drawings before each, in their modes, each in a
-  // colour of its own (its index plus one, in red and green), then the
-  // drawing itself in blue; where it is not blue, the colour names the
-  // drawing whose depth it did not pass.
-  for (let i = 0; i < n; ++i) {
+  draws.forEach((_, j) => each(boxes[j], (at) => {
+    results[j].covered += has(covered, j, at);
+    results[j].kept += has(kept, j, at);
+  }));
+  // The depth test: the drawings in order, in their modes, each in a colour
+  // of its own (its index plus one, in red and green). Where a drawing
+  // kept a pixel and its colour is not there after it, the colour before it
+  // names the drawing whose depth it did not pass.
+  p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const ids = new Uint8Array(size);
+  draws.forEach((drawing, i) => {
     const r = results[i];
-    if (!r.kept || !draws[i].modes.depth) {
-      r.passed = r.kept;
-      continue;
-    }
-    p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (let j = 0; j < i; ++j) {
-      p.setModes(unblended(draws[j].modes));
-      p.drawFlat(draws[j], [(j + 1) & 255, (j + 1) >> 8, 0, 255]);
-    }
-    p.setModes(unblended(draws[i].modes));
-    p.drawFlat(draws[i], [0, 0, 255, 255]);
-    const ids = p.read(o, pixel);
-    for (let at = 0; at < size; at += 4) {
-      if (!has(kept, i, at))
-        continue;
-      if (ids[at + 2] === 255) {
-        r.passed++;
-      } else {
-        const by = ids[at] + 256 * ids[at + 1] - 1;
-        r.nearer[by] = (r.nearer[by] || 0) + 1;
+    p.setModes(unblended(drawing.modes));
+    p.drawFlat(drawing, [(i + 1) & 255, (i + 1) >> 8, 0, 255]);
+    if (!r.kept)
+      return;
+    const now = readBox(boxes[i]);
+    each(boxes[i], (at, k) => {
+      if (has(kept, i, at)) {
+        if (now[k] + 256 * now[k + 1] === i + 1) {
+          r.passed++;
+        } else {
+          const by = ids[at] + 256 * ids[at + 1] - 1;
+          r.nearer[by] = (r.nearer[by] || 0) + 1;
+        }
       }
-    }
-  }
+      ids[at] = now[k];
+      ids[at + 1] = now[k + 1];
+    });
+  });
   // What each drawing brings to the pixel, alone.
   const source = [];
   if (pixel)
@@ -103,21 +111,24 @@ export function measure(gl, scene, draws, space, pixel = null) {
     }
   // The frame itself, drawing by drawing.
   p.clearTo(scene.clearColour, scene.clear | GL_COLOR_BUFFER_BIT);
-  let before = p.read(o, pixel), after = new Uint8Array(size);
-  const cleared = pixel ? Array.from(before) : null, afters = [];
+  const frame = p.read(o, pixel);
+  const cleared = pixel ? Array.from(frame) : null, afters = [];
   draws.forEach((drawing, i) => {
     p.setModes(drawing.modes);
     p.draw(drawing);
-    p.read(o, pixel, after);
-    for (let at = 0; at < size; at += 4)
-      if (after[at] !== before[at] || after[at + 1] !== before[at + 1] || after[at + 2] !== before[at + 2])
-        results[i].changed++;
+    if (boxes[i]) {
+      const now = readBox(boxes[i]);
+      each(boxes[i], (at, k) => {
+        if (now[k] !== frame[at] || now[k + 1] !== frame[at + 1] || now[k + 2] !== frame[at + 2])
+          results[i].changed++;
+        frame.set(now.subarray(k, k + 4), at);
+      });
+    }
     if (pixel)
-      afters.push(Array.from(after));
-    [before, after] = [after, before];
+      afters.push(Array.from(frame));
   });
   p.done(scene);
-  return { steps: results, width: o.width, height: o.height, cleared, last: before, afters, source };
+  return { steps: results, width: o.width, height: o.height, cleared, last: frame, afters, source };
 }
 
 // The whole frame of `draws` in `space`, read back (RGBA, from the bottom

@@ -341,6 +341,14 @@ class Painter {
     return o;
   }
 
+  // The bound target's bytes in `box` ({x, y, width, height}, from the
+  // bottom), RGBA, from its bottom row.
+  readBox(box) {
+    const bytes = new Uint8Array(box.width * box.height * 4);
+    this.gl.readPixels(box.x, box.y, box.width, box.height, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+    return bytes;
+  }
+
   // The target's bytes (RGBA, from the bottom row), everywhere or at `pixel`.
   read(o, pixel, into) {
     const w = pixel ? 1 : o.width, h = pixel ? 1 : o.height;
