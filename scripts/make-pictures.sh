@@ -65,6 +65,12 @@ node web/tests/picture.mjs "$out/web-phone.png" phone
 node web/tests/picture.mjs "$out/web-full.png" full
 node web/tests/picture.mjs "$out/web-history.png" history
 node web/tests/picture.mjs "$out/web-contrast.png" contrast
+mkdir "$work/inner"
+node web/tests/picture.mjs "$work/inner" inner
+montage -font DejaVu-Sans -background white -fill black -pointsize 15 -geometry 320x320+8+6 -tile 2x1 \
+  -label "two culled passes, each cube in turn" "$work/inner/passes.png" \
+  -label "exact per pixel, the reference" "$work/inner/exact.png" \
+  -strip "$out/web-inner.png"
 mkdir "$work/order"
 node web/tests/picture.mjs "$work/order" order
 tiles=()
@@ -76,5 +82,5 @@ done <"$work/order/captions.txt"
 montage -font DejaVu-Sans -background white -fill black -pointsize 13 -geometry 150x150+8+4 -tile 6x \
   "${tiles[@]}" -strip "$out/order-strip.png"
 echo "Wrote $out/turned.png, $out/strip.png, $out/web-page.png, $out/web-phone.png, $out/web-full.png," \
-  "$out/web-history.png, $out/web-contrast.png and" \
+  "$out/web-history.png, $out/web-contrast.png, $out/web-inner.png and" \
   "$out/order-strip.png"

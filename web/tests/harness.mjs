@@ -119,7 +119,8 @@ export function watchLesson(page) {
 }
 
 // A page opened with its lesson watched (watchLesson): `lessonIn(n)` waits
-// until the lesson's file has come `n` times (once a load, in idle time).
+// until the lesson's file has come `n` times (once a load, in idle time),
+// and what it imports has come too.
 export async function openWatched(browser, origin) {
   const page = await (await browser.newContext({ viewport: { width: 1000, height: 1200 } })).newPage();
   const lesson = watchLesson(page);
@@ -128,6 +129,8 @@ export async function openWatched(browser, origin) {
     for (const until = Date.now() + limit(15000); lesson.length < n && Date.now() < until;)
       await page.waitForTimeout(50);
     assert.ok(lesson.length >= n, `the lesson came ${lesson.length} times, not ${n}`);
+    // And the code it shares with the link's, which it asks for then.
+    await page.waitForLoadState('networkidle');
   };
   return { viewer, lesson, lessonIn };
 }

@@ -13,7 +13,9 @@
 // pages, ORVALIS_WEB_WIDE_ROUNDS (9) of each, each page traced by the
 // browser (its tracing through the driver), and the renderer main thread's
 // time from navigation to the first frame, by the kind of task it spent it
-// on (each task's own time, its inner tasks apart), as medians.
+// on (each task's own time, its inner tasks apart), as medians. Then the
+// drawing order: its first open, and each scene and method chosen, with the
+// processor slowed four times (below).
 import { launch, serve } from './harness.mjs';
 
 import path from 'node:path';
@@ -273,6 +275,46 @@ for (let round = 0; round < openRounds; ++round) {
   opens.lessonIn.push(await firstOpen(true));
 }
 
+// Choosing a scene and a method in the drawing order and reaching its last
+// step with its marks, the processor slowed four times: for each scene, the
+// first method chosen in it (the two culled passes, which also makes the
+// scene's exact result) and then each other method, in one page, from the
+// choice to the animation frame after the last step; the medians over
+// ORVALIS_WEB_CHOICE_ROUNDS (3) fresh pages.
+const choiceRounds = Number(process.env.ORVALIS_WEB_CHOICE_ROUNDS || 3);
+const sceneNames = ['program', 'twoCubes', 'inner', 'crossing', 'cycle'];
+const methodNames = ['passes', 'sortedObjects', 'sortedFaces', 'nested', 'onePass', 'noDepth', 'reference'];
+const choices = {};
+for (let round = 0; round < choiceRounds; ++round) {
+  const page = await browser.newPage(wideView);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  await page.goto(server.origin + '/');
+  await page.waitForFunction(() => !document.getElementById('order-start').disabled, null, { timeout: 60000 });
+  await page.locator('#order-start').click();
+  await page.waitForFunction(() => document.getElementById('order-step').textContent.startsWith('Step'));
+  await page.locator('#order-play').click();
+  for (const scene of sceneNames)
+    for (const how of methodNames) {
+      const ms = await page.evaluate(([scene, how]) => new Promise((resolve) => {
+        const began = performance.now();
+        for (const [id, value] of [['scene', scene], ['how', how]]) {
+          const choice = document.getElementById(id);
+          if (choice.value !== value) {
+            choice.value = value;
+            choice.dispatchEvent(new Event('change'));
+          }
+        }
+        const next = document.getElementById('order-next');
+        while (!next.disabled)
+          next.click();
+        requestAnimationFrame(() => resolve(performance.now() - began));
+      }), [scene, how]);
+      (choices[`${scene} ${how}`] ??= []).push(ms);
+    }
+  await page.close();
+}
+
 await browser.close();
 server.close();
 before?.close();
@@ -318,4 +360,6 @@ console.log(JSON.stringify({
     }]))])),
   open_rounds: openRounds,
   first_open_ms: median(opens.asShown), first_open_lesson_in_ms: median(opens.lessonIn),
+  choice_rounds: choiceRounds,
+  choice_to_last_step_ms: Object.fromEntries(Object.entries(choices).map(([key, v]) => [key, Math.round(median(v))])),
 }));

@@ -10,6 +10,11 @@
 // beside it, or the contrast of one blended pass without culling, its
 // pixels that come out otherwise marked.
 //
+// node web/tests/picture.mjs DIR inner: the same turned cube on the laptop,
+// in its drawing order's scene of a smaller cube inside it, at the last step:
+// DIR/passes.png, the viewer after the two culled passes of each cube in
+// turn, and DIR/exact.png, the exact result.
+//
 // node web/tests/picture.mjs DIR order: the same turned cube on the laptop,
 // its drawing order step by step: DIR/step-N.png, the viewer at each step,
 // and DIR/captions.txt, a short caption for each, one a line.
@@ -22,6 +27,7 @@ const [out, kind] = process.argv.slice(2);
 const phone = kind === 'phone';
 const full = kind === 'full';
 const order = kind === 'order';
+const inner = kind === 'inner';
 const lesson = kind === 'history' || kind === 'contrast';
 const server = await serve();
 const browser = await launch();
@@ -65,6 +71,22 @@ if (order) {
     await next.click();
   }
   fs.writeFileSync(`${out}/captions.txt`, captions.join('\n') + '\n');
+} else if (inner) {
+  await viewer.page.getByRole('button', { name: 'Drawing order' }).click();
+  await viewer.page.getByRole('button', { name: 'Pause', exact: true }).click();
+  await viewer.page.selectOption('#scene', 'inner');
+  for (const how of ['passes', 'reference']) {
+    await viewer.page.selectOption('#how', how);
+    const next = viewer.page.getByRole('button', { name: 'Next', exact: true });
+    while (await next.isEnabled())
+      await next.click();
+    await viewer.page.evaluate(() => {
+      for (const id of ['marks', 'differs'])
+        document.getElementById(id).style.visibility = 'hidden';
+    });
+    await viewer.page.locator('#viewer').screenshot({ path: `${out}/${how === 'passes' ? 'passes' : 'exact'}.png`,
+                                                       scale: 'css' });
+  }
 } else if (lesson) {
   await viewer.page.getByRole('button', { name: 'Drawing order' }).click();
   await viewer.page.getByRole('button', { name: 'Pause', exact: true }).click();
