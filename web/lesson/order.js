@@ -10,6 +10,7 @@
 // (history.js). The page hands it the drawing surface and, as it opens, the
 // run's record; it tells the page nothing.
 import { describe } from './describe.js';
+import { look } from './look.js';
 import { blendOver, clearBytes, exactResult, sortedAt, wrong } from './exact.js';
 import { PixelHistory } from './history.js';
 import { measure, pixelHistory, windowSpace } from './measure.js';
@@ -29,17 +30,29 @@ const svg = (id, attributes) => {
 // takes it away again.
 export function lesson(surface) {
   const state = { record: null, scenes: null, sceneName: 'program', scene: null, method: 'passes', draws: null,
-                  steps: null, at: 0, timer: 0, width: 0, height: 0, verdict: null, measured: null,
+                  entry: null, steps: null, at: 0, timer: 0, width: 0, height: 0, verdict: null, measured: null,
                   exact: null, flipped: false, opened: false };
+  document.head.append(Object.assign(document.createElement('style'), { textContent: look }));
   const orderPlay = byId('order-play');
-  const sceneChoice = byId('scene');
-  const how = byId('how');
-  const flip = byId('flip');
   const marks = byId('marks');
   const differs = byId('differs');
-  // The choices, by name, each with its title.
-  for (const [choice, titles] of [[sceneChoice, sceneTitles], [how, methodTitles]])
-    choice.replaceChildren(...Object.entries(titles).map(([name, title]) => new Option(title, name)));
+  // The choosers of the scene and the method, each choice by name with its
+  // title, and the button that flips to the exact result, made here, where
+  // their names are.
+  const element = (tag, attributes, text = '') => Object.assign(document.createElement(tag), attributes,
+                                                                 { textContent: text });
+  const chooser = (id, label, titles) => {
+    const choice = element('select', { id });
+    choice.append(...Object.entries(titles).map(([name, title]) => new Option(title, name)));
+    byId('how-line').append(element('label', { htmlFor: id }, label), choice);
+    return choice;
+  };
+  const sceneChoice = chooser('scene', 'Scene', sceneTitles);
+  const how = chooser('how', 'How', methodTitles);
+  const flip = element('button', { type: 'button', id: 'flip' }, 'Exact result');
+  flip.setAttribute('aria-pressed', 'false');
+  flip.setAttribute('aria-keyshortcuts', 'E');
+  byId('how-line').append(flip);
   // The method shown, as a pixel's history names it: in the program's cube,
   // the method alone.
   const methodName = () => how.selectedOptions[0].textContent +
@@ -56,25 +69,32 @@ export function lesson(surface) {
     }
     return state.exact.get(name);
   }
-  // A method's drawings in a scene, their counts in the program's window
-  // and what is wrong with them, once each.
+  // A method's drawings in a scene and their counts in the program's
+  // window, once each; what is wrong with them once its last step is first
+  // shown (verdictOf), which needs the scene's exact result.
   function measuredFor(sceneName, name) {
     const key = `${sceneName} ${name}`;
     if (!state.measured.has(key)) {
-      const scene = state.scenes[sceneName], exact = exactOf(sceneName);
+      const scene = state.scenes[sceneName];
       if (name === 'reference') {
-        const r = exact.result;
-        state.measured.set(key, { draws: null, width: r.width, height: r.height, verdict: null,
+        const r = exactOf(sceneName).result;
+        state.measured.set(key, { sceneName, draws: null, width: r.width, height: r.height, verdict: null,
                                   steps: r.counts.map((count) => ({ count, outline: [], kept: 1 })) });
       } else {
         const draws = methods[name](scene);
         const counts = state.record.withGL((gl) => measure(gl, scene, draws, windowSpace(scene)));
-        state.measured.set(key, { draws, width: counts.width, height: counts.height,
-                                  steps: describe(scene, draws, counts.steps),
-                                  verdict: draws.length ? wrong(exact.found, exact.result, draws, counts.last) : null });
+        state.measured.set(key, { sceneName, draws, width: counts.width, height: counts.height, last: counts.last,
+                                  steps: describe(scene, draws, counts.steps), verdict: draws.length ? undefined : null });
       }
     }
     return state.measured.get(key);
+  }
+  function verdictOf(entry) {
+    if (entry.verdict === undefined) {
+      const { found, result } = exactOf(entry.sceneName);
+      entry.verdict = wrong(found, result, entry.draws, entry.last);
+    }
+    return entry.verdict;
   }
 
   // The face of the step shown, outlined over the view (dashed where it was
@@ -101,12 +121,17 @@ export function lesson(surface) {
   function showStep(at) {
     state.at = Math.max(1, Math.min(state.steps.length, at));
     const { scene, draws, at: count } = state;
-    const exact = exactOf(state.sceneName).result;
     if (state.flipped || !draws) {
+      const exact = exactOf(state.sceneName).result;
       const picture = state.flipped ? exact.last : exact.pictures[count - 1];
       state.record.hold((gl) => painterOf(gl).showPicture(scene, picture, exact.width, exact.height));
     } else {
       state.record.hold((gl) => painterOf(gl).show(scene, draws, count));
+    }
+    if (draws && count === state.steps.length && !state.verdict) {
+      state.verdict = verdictOf(state.entry);
+      if (state.verdict)
+        markWrong(state.verdict, state.width, state.height);
     }
     byId('order-step').textContent = draws
       ? stepText(state.steps[count - 1], count, state.steps.length, state.verdict)
@@ -158,15 +183,13 @@ export function lesson(surface) {
   // The method shown in the scene shown, from its first step.
   function showMethod(sceneName, name) {
     const scene = state.scenes[sceneName];
-    const { draws, steps, width, height, verdict } = measuredFor(sceneName, name);
+    const entry = measuredFor(sceneName, name), { draws, steps, width, height } = entry;
     if (draws && !draws.length)
       return false;
-    Object.assign(state, { sceneName, scene, method: name, draws, steps, width, height, verdict });
+    Object.assign(state, { sceneName, scene, method: name, entry, draws, steps, width, height, verdict: null });
     marks.setAttribute('viewBox', `0 0 ${width} ${height}`);
     differs.width = width;
     differs.height = height;
-    if (verdict)
-      markWrong(verdict, width, height);
     flip.disabled = !draws;
     state.flipped = false;
     flip.setAttribute('aria-pressed', 'false');

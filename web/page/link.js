@@ -78,14 +78,16 @@ const facts = { ...written, scenes: sceneNames, methods: methodNames, modes: wri
 // What `page` gives a link: `run` (the run, its keys, drag and view),
 // `modes()` (the program's modes as it last said them), `openOrder(wanted,
 // bad)` (the drawing order opened on {scene, how, step, pixel}, noting in
-// `bad` the pairs it cannot show), `order()` (the drawing order's own pairs
-// while it is open, else null), and `say(text)`.
+// `bad` the pairs it cannot show) and `order()` (the drawing order's own
+// pairs while it is open, else null). What becomes of a link is said under
+// the commands.
+const say = (text) => { document.getElementById('link-said').textContent = text; };
 
-// Follows the link in `fragment` on a run that has drawn: the program's
+// Follows the page's address on a run that has drawn: the program's
 // modes, zoom and turn through its own keys and a drag, as a person would
 // give them; then the drawing order, where the link has its pairs.
-export async function follow(fragment, page) {
-  const { wanted, bad } = readLink(fragment, facts);
+export async function follow(page) {
+  const { wanted, bad } = readLink(location.hash, facts);
   const modes = page.modes();
   const keys = [['transparency', 'transparency', 't'], ['projection', 'orthographic', 'p'],
                 ['winding', 'clockwise', 'f']];
@@ -107,7 +109,7 @@ export async function follow(fragment, page) {
     await page.openOrder(order, bad);
   }
   if (bad.length)
-    page.say(`The link's ${list(bad.map((pair) => `“${pair}”`))} ${bad.length === 1 ? 'is' : 'are'} not ` +
+    say(`The link's ${list(bad.map((pair) => `“${pair}”`))} ${bad.length === 1 ? 'is' : 'are'} not ` +
       'understood here, and left out; the rest is shown.');
 }
 
@@ -123,8 +125,8 @@ export async function copy(page) {
   history.replaceState(null, '', fragment || location.pathname + location.search);
   try {
     await navigator.clipboard.writeText(location.href);
-    page.say(`The link to this view is copied: ${location.href}`);
+    say(`The link to this view is copied: ${location.href}`);
   } catch {
-    page.say(`The browser did not let the page copy the link; it is in the address bar: ${location.href}`);
+    say(`The browser did not let the page copy the link; it is in the address bar: ${location.href}`);
   }
 }

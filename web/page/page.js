@@ -342,7 +342,7 @@ function start() {
       whenIdle(() => loadLesson().catch(() => {}));
       // A link's view, once the program has said its modes, after this.
       if (followLink && location.hash)
-        setTimeout(() => import('./link.js').then((link) => link.follow(location.hash, linkPage)));
+        setTimeout(() => withLink('follow'));
       followLink = false;
     },
     modes: showModes,
@@ -427,7 +427,6 @@ orderStart.addEventListener('click', () => (life.state === 'order' ? life.go('ru
 // A link to the view (link.js, loaded when one is followed or copied): the
 // page's first run follows the address's, once; Copy link writes one.
 let followLink = true;
-const linkSaid = byId('link-said');
 const linkPage = {
   get run() {
     return run;
@@ -435,9 +434,9 @@ const linkPage = {
   modes: () => modesNow,
   openOrder: (wanted, bad) => (life.state === 'order' ? null : enterOrder(wanted, bad)),
   order: () => (life.state === 'order' ? lessonLoaded.state() : null),
-  say: (text) => { linkSaid.textContent = text; },
 };
-byId('copy-link').addEventListener('click', () => import('./link.js').then((link) => link.copy(linkPage)));
+const withLink = (use) => import('./link.js').then((link) => link[use](linkPage));
+byId('copy-link').addEventListener('click', () => withLink('copy'));
 byId('order-leave').addEventListener('click', () => {
   life.go('running');
   orderStart.focus();

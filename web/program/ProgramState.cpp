@@ -5,8 +5,6 @@
 
 #include <emscripten/emscripten.h>
 
-#include <cmath>
-
 extern "C" {
 
 // One 'z' multiplies the cube's size by this, one 'x' divides it.
@@ -18,12 +16,10 @@ EMSCRIPTEN_KEEPALIVE int orvalis_orthographic_on() { return orthographicOn != 0;
 EMSCRIPTEN_KEEPALIVE int orvalis_clockwise_front() { return clockwiseFront != 0; }
 EMSCRIPTEN_KEEPALIVE int orvalis_spin_on() { return spinOn != 0; }
 
-// The turn, in degrees about x, y and z (0 for another axis), and the size
-// as the number of 'z' presses from the starting size ('x' presses below 0).
-EMSCRIPTEN_KEEPALIVE float orvalis_turn(int axis) { return axis >= 0 && axis < 3 ? rotation[axis] : 0.0f; }
-EMSCRIPTEN_KEEPALIVE int orvalis_zoom_steps() {
-    return static_cast<int>(std::lround(std::log(static_cast<double>(objectScale) / ViewerState{}.objectScale) /
-                                        std::log(static_cast<double>(zoomFactor))));
+// What a link says of the view: 0 to 2 the turn, in degrees about x, y and
+// z; 3 the cube's size and 4 its size as the program starts; 0 for another.
+EMSCRIPTEN_KEEPALIVE float orvalis_view(int what) {
+    return what >= 0 && what < 3 ? rotation[what] : what == 3 ? objectScale : what == 4 ? ViewerState{}.objectScale : 0.0f;
 }
 
 // How many face images there are, and the texture name of face image

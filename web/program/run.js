@@ -111,8 +111,11 @@ export function startRun(options) {
     key: (character) => toolkit()?.pressKey(character),
     middleClick: () => toolkit()?.middleClick(),
     drag: (dx, dy) => toolkit()?.drag(dx, dy),
-    view: () => (toolkit() && module._orvalis_turn
-      ? { turn: [0, 1, 2].map((axis) => module._orvalis_turn(axis)), zoom: module._orvalis_zoom_steps() } : null),
+    // The zoom as a count of the program's own steps from its starting size.
+    view: () => (toolkit() && module._orvalis_view
+      ? { turn: [0, 1, 2].map((axis) => module._orvalis_view(axis)),
+          zoom: Math.round(Math.log(module._orvalis_view(3) / module._orvalis_view(4)) /
+                           Math.log(module._orvalis_zoom_factor())) } : null),
     end,
     record: {
       scene() {
