@@ -13,8 +13,10 @@ const bare = { blend: false, depth: false, cull: false, cullFace: 0x0405, frontF
 const top = 16777215; // 2^24 - 1: the depth buffer's 24 bits, the far plane's depth
 
 // Each face of `scene` alone in `space` (at `pixel` alone where given, [x,
-// y] from the bottom): its colour and alpha (RGBA bytes, from the bottom
-// row) and its depth (0 to 1; NaN where it does not reach), drawn on `gl`.
+// y] from the bottom): in the rectangle it can reach (`box`, null for
+// none; at `pixel`, that pixel), its colour and alpha (RGBA bytes, from the
+// bottom row) and its depth (0 to 1; NaN where it does not reach), drawn on
+// `gl`. `at` finds a pixel of the space in a face's rectangle.
 // The depth is the one the depth test stores, read from a depth texture,
 // where the GL has them: two fragments are then at one depth (`tie` 0)
 // exactly where the test finds them so. Else it is the depth the fragment
@@ -22,46 +24,50 @@ const top = 16777215; // 2^24 - 1: the depth buffer's 24 bits, the far plane's d
 // within 16 steps (`tie`) are taken as one.
 export function fragments(gl, scene, space, pixel = null) {
   const p = painterOf(gl), stored = p.storedWorks(scene);
-  const width = pixel ? 1 : space.width, size = pixel ? 1 : space.width * space.height;
-  // At a pixel, that pixel; else only the rectangle each face can reach.
+  // At a pixel, that pixel; else only the rectangle each face can reach,
+  // which is all that is kept of it.
   const read = (o, box) => (pixel ? p.read(o, pixel) : p.readBox(box));
   const faces = scene.faces.map((face) => {
-    const colour = new Uint8Array(size * 4), depth = new Float64Array(size).fill(NaN);
     const box = pixel ? { x: 0, y: 0, width: 1, height: 1 } : boxOf(face, space, space);
+    const area = box ? box.width * box.height : 0;
+    const colour = new Uint8Array(area * 4), depth = new Float64Array(area).fill(NaN);
     if (!box)
-      return { colour, depth };
-    let here, packed;
+      return { box, colour, depth };
+    let packed;
     if (stored) {
       const o = p.target(space, pixel, true);
       p.setModes({ ...bare, depth: true });
       p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       p.draw(face);
-      here = read(o, box);
+      colour.set(read(o, box));
       packed = read(p.packStored(space, pixel), box);
     } else {
       const o = p.target(space, pixel);
       p.setModes(bare);
       p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       p.draw(face);
-      here = read(o, box);
+      colour.set(read(o, box));
       p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT);
       p.drawDepth(face);
       packed = read(o, box);
     }
-    for (let y = 0, k = 0; y < box.height; ++y)
-      for (let x = 0, i = (box.y + y) * width + box.x; x < box.width; ++x, ++i, k += 4) {
-        const q = packed[k] * 65536 + packed[k + 1] * 256 + packed[k + 2];
-        // Stored at the far plane's depth, it cannot pass the depth test.
-        if (!packed[k + 3] || q >= top)
-          continue;
-        depth[i] = q / top;
-        colour.set(here.subarray(k, k + 4), i * 4);
-      }
-    return { colour, depth };
+    for (let k = 0; k < area; ++k) {
+      const q = packed[k * 4] * 65536 + packed[k * 4 + 1] * 256 + packed[k * 4 + 2];
+      // Stored at the far plane's depth, it cannot pass the depth test.
+      if (packed[k * 4 + 3] && q < top)
+        depth[k] = q / top;
+    }
+    return { box, colour, depth };
   });
   p.done(scene);
   return { width: pixel ? 1 : space.width, height: pixel ? 1 : space.height, faces,
            tie: stored ? 0 : 16 / top };
+}
+
+// Where pixel (x, y) of the space lies in `face`'s rectangle, or -1.
+export function at(face, x, y) {
+  const b = face.box;
+  return b && x >= b.x && y >= b.y && x < b.x + b.width && y < b.y + b.height ? (y - b.y) * b.width + x - b.x : -1;
 }
 
 // The clear colour as the GL stores it.
@@ -83,10 +89,11 @@ export function blendOver(source, over, blended) {
 // edge meet there), does not count: the depth test would turn it away even
 // in the right order.
 export function sortedAt(scene, found, i) {
-  const list = [];
+  const list = [], x = i % found.width, y = (i - x) / found.width;
   found.faces.forEach((f, face) => {
-    if (!Number.isNaN(f.depth[i]))
-      list.push({ face, depth: f.depth[i], colour: Array.from(f.colour.subarray(i * 4, i * 4 + 4)) });
+    const k = at(f, x, y);
+    if (k >= 0 && !Number.isNaN(f.depth[k]))
+      list.push({ face, depth: f.depth[k], colour: Array.from(f.colour.subarray(k * 4, k * 4 + 4)) });
   });
   const rank = tieRanks(scene);
   list.sort((a, b) => b.depth - a.depth || rank[a.face] - rank[b.face]);
@@ -112,26 +119,31 @@ export function reference(scene, found) {
   const ties = [];
   // The fragments that count at pixel i, far to near, into `order`; how
   // many (see sortedAt). Two at one depth are noted in `ties`, once.
-  const sort = (i, noting) => {
+  // Each face's place in its rectangle for the pixel being sorted, -1 where
+  // the rectangle leaves it out.
+  const place = new Int32Array(faces.length), width = found.width;
+  const sort = (i) => {
+    const x = i % width, y = (i - x) / width;
     let here = 0;
     for (let f = 0; f < faces.length; ++f) {
-      const d = faces[f].depth[i];
+      const k = place[f] = at(faces[f], x, y);
+      const d = k < 0 ? NaN : faces[f].depth[k];
       if (Number.isNaN(d))
         continue;
-      let at = here++;
-      for (; at > 0; --at) {
-        const e = faces[order[at - 1]].depth[i];
-        if (!(d > e || (d === e && rank[f] < rank[order[at - 1]])))
+      let to = here++;
+      for (; to > 0; --to) {
+        const g = order[to - 1], e = faces[g].depth[place[g]];
+        if (!(d > e || (d === e && rank[f] < rank[g])))
           break;
-        order[at] = order[at - 1];
+        order[to] = g;
       }
-      order[at] = f;
+      order[to] = f;
     }
     let kept = 0, last = Infinity, lastFace = -1;
     for (let k = 0; k < here; ++k) {
-      const f = order[k], d = faces[f].depth[i];
+      const f = order[k], d = faces[f].depth[place[f]];
       const settled = found.settled?.get(`${i} ${lastFace} ${f}`);
-      if (d >= last - tie && noting && settled === undefined)
+      if (d >= last - tie && settled === undefined)
         ties.push([i, lastFace, f]);
       if (settled ?? d < last - tie) {
         order[kept++] = f;
@@ -141,22 +153,25 @@ export function reference(scene, found) {
     }
     return kept;
   };
-  let layers = 1;
-  for (let i = 0; i < n; ++i)
-    layers = Math.max(layers, sort(i, true));
-  const pictures = Array.from({ length: layers }, () => new Uint8Array(n * 4));
-  const counts = new Array(layers).fill(0);
+  // One pass: a layer's picture is made as the first pixel with that many
+  // fragments comes, from the one before it, which holds the final colour
+  // of every pixel before this one that had fewer.
+  const pictures = [new Uint8Array(n * 4)], counts = [0];
   const colour = [0, 0, 0];
   for (let i = 0; i < n; ++i) {
-    const here = sort(i, false);
+    const here = sort(i);
+    while (pictures.length < here) {
+      pictures.push(pictures.at(-1).slice());
+      counts.push(0);
+    }
     colour[0] = clear[0];
     colour[1] = clear[1];
     colour[2] = clear[2];
-    for (let k = 0; k < layers; ++k) {
+    for (let k = 0; k < pictures.length; ++k) {
       if (k < here) {
-        const f = order[k], c = faces[f].colour, a = c[i * 4 + 3];
+        const f = order[k], c = faces[f].colour, j = place[f] * 4, a = c[j + 3];
         for (let ch = 0; ch < 3; ++ch)
-          colour[ch] = blended[f] ? Math.round((c[i * 4 + ch] * a + colour[ch] * (255 - a)) / 255) : c[i * 4 + ch];
+          colour[ch] = blended[f] ? Math.round((c[j + ch] * a + colour[ch] * (255 - a)) / 255) : c[j + ch];
         ++counts[k];
       }
       const out = pictures[k];
@@ -166,6 +181,7 @@ export function reference(scene, found) {
       out[i * 4 + 3] = 255;
     }
   }
+  const layers = pictures.length;
   return { width: found.width, height: found.height, layers, pictures, counts, last: pictures[layers - 1], ties };
 }
 
@@ -240,7 +256,7 @@ const tieRanks = (scene) => scene.faces.map((face, i) => (frontFacing(face) ? sc
 export function wrong(found, exact, draws, last) {
   const { width, height } = found;
   const culled = draws.map(culledIn);
-  const depths = draws.map((drawing, step) => (culled[step] ? null : found.faces[drawing.face].depth));
+  const reaching = draws.map((drawing, step) => (culled[step] ? null : found.faces[drawing.face]));
   const marks = new Uint8Array(width * height);
   let differing = 0, largest = 0, orderErrors = 0, late = 0;
   for (let y = 0; y < height; ++y)
@@ -256,8 +272,9 @@ export function wrong(found, exact, draws, last) {
       largest = Math.max(largest, most);
       // A fragment after a nearer one: farther than the nearest before it.
       let nearest = Infinity, after = 0;
-      for (const depth of depths) {
-        const d = depth ? depth[i] : NaN;
+      for (const face of reaching) {
+        const k = face ? at(face, x, y) : -1;
+        const d = k < 0 ? NaN : face.depth[k];
         if (Number.isNaN(d))
           continue;
         if (d > nearest + found.tie)

@@ -298,13 +298,10 @@ for (let round = 0; round < choiceRounds; ++round) {
     for (const how of methodNames) {
       const ms = await page.evaluate(([scene, how]) => new Promise((resolve) => {
         const began = performance.now();
-        for (const [id, value] of [['scene', scene], ['how', how]]) {
-          const choice = document.getElementById(id);
-          if (choice.value !== value) {
-            choice.value = value;
-            choice.dispatchEvent(new Event('change'));
-          }
-        }
+        // Both chosen, then told once, as one choice.
+        document.getElementById('scene').value = scene;
+        document.getElementById('how').value = how;
+        document.getElementById('how').dispatchEvent(new Event('change'));
         const next = document.getElementById('order-next');
         while (!next.disabled)
           next.click();
