@@ -69,7 +69,7 @@ function cycleQuads(faces) {
 }
 
 // The scenes by name, with their titles; each made as scenesOf makes it:
-// {title, objects: [{name, kind, centre, size, faces}], faces, nested},
+// {title, objects: [{name, kind, size, faces}], faces},
 // every face a drawing with `object`, its index. The program's own scene
 // keeps its drawings as `draws`, each with `face`.
 export const sceneTitles = {
@@ -84,7 +84,7 @@ export function scenesOf(recorded) {
   // A face of the program's cube, translucent in every scene of several
   // objects, whatever the program's transparency.
   const blended = (face) => ({ ...face, modes: { ...face.modes, blend: true, depth: true } });
-  const made = (title, objects, extra = {}) => {
+  const made = (title, objects) => {
     const faces = [];
     const placedObjects = objects.map(({ name, kind = 'cube', at = [0, 0, 0], size = 1, turn, own }, index) => {
       const transform = placed(at, size, turn);
@@ -92,13 +92,13 @@ export function scenesOf(recorded) {
         faces.push({ ...blended(face), matrix: multiply(face.matrix, transform), object: index });
         return faces.length - 1;
       });
-      return { name, kind, centre: at, size, faces: list };
+      return { name, kind, size, faces: list };
     });
-    return { ...recorded, draws: null, title, objects: placedObjects, faces, nested: false, ...extra };
+    return { ...recorded, draws: null, title, objects: placedObjects, faces };
   };
   return {
-    program: { ...program, title: sceneTitles.program, nested: false,
-               objects: [{ name: 'the cube', kind: 'cube', centre: [0, 0, 0], size: 1, faces: cube.map((_, i) => i) }],
+    program: { ...program, title: sceneTitles.program,
+               objects: [{ name: 'the cube', kind: 'cube', size: 1, faces: cube.map((_, i) => i) }],
                faces: cube.map((face) => ({ ...face, object: 0 })) },
     twoCubes: made(sceneTitles.twoCubes, [
       { name: 'the left cube', at: [-0.4, 0.15, -0.9], size: 0.5 },
@@ -107,7 +107,7 @@ export function scenesOf(recorded) {
     inner: made(sceneTitles.inner, [
       { name: 'the outer cube' },
       { name: 'the inner cube', size: 0.45, turn: [20, 30] },
-    ], { nested: true }),
+    ]),
     crossing: made(sceneTitles.crossing, [
       { name: 'the first cube', at: [-0.3, 0.12, 0], size: 0.6 },
       { name: 'the second cube', at: [0.3, -0.12, 0.05], size: 0.6, turn: [20, 35] },
