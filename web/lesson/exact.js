@@ -111,8 +111,9 @@ export function sortedAt(scene, found, i) {
 // The exact result, in layers peeled from the back: layer k is, at each
 // pixel, its k-th farthest fragment. `pictures[k]` is the picture after the
 // farthest k + 1 layers (RGBA, from the bottom row), `counts[k]` how many
-// pixels layer k + 1 reaches, and the last picture is the exact result.
-export function reference(scene, found) {
+// pixels layer k + 1 reaches, `heres[i]` how many layers pixel i has, and
+// the last picture is the exact result.
+export function reference(scene, found, again = null) {
   const n = found.width * found.height, clear = clearBytes(scene), faces = found.faces, tie = found.tie;
   const blended = scene.faces.map((face) => face.modes.blend), rank = tieRanks(scene);
   const order = new Int32Array(faces.length);
@@ -155,11 +156,17 @@ export function reference(scene, found) {
   };
   // One pass: a layer's picture is made as the first pixel with that many
   // fragments comes, from the one before it, which holds the final colour
-  // of every pixel before this one that had fewer.
-  const pictures = [new Uint8Array(n * 4)], counts = [0];
+  // of every pixel before this one that had fewer. Given an earlier result
+  // and some of its pixels (`again`), those alone are made again in it.
+  const pictures = again ? again.result.pictures : [new Uint8Array(n * 4)];
+  const counts = again ? again.result.counts : [0], heres = again ? again.result.heres : new Uint8Array(n);
   const colour = [0, 0, 0];
-  for (let i = 0; i < n; ++i) {
-    const here = sort(i);
+  const pixels = again ? again.pixels : { length: n };
+  for (let p = 0; p < pixels.length; ++p) {
+    const i = again ? pixels[p] : p;
+    for (let k = 0; k < heres[i]; ++k)
+      --counts[k];
+    const here = heres[i] = sort(i);
     while (pictures.length < here) {
       pictures.push(pictures.at(-1).slice());
       counts.push(0);
@@ -182,7 +189,8 @@ export function reference(scene, found) {
     }
   }
   const layers = pictures.length;
-  return { width: found.width, height: found.height, layers, pictures, counts, last: pictures[layers - 1], ties };
+  return { width: found.width, height: found.height, layers, pictures, counts, heres, last: pictures[layers - 1],
+           ties };
 }
 
 // The exact result of `scene` in `space`: its fragments, and at each pixel
@@ -216,7 +224,7 @@ export function exactResult(gl, scene, space) {
       bytes[((ys[k] - box.y) * box.width + xs[k] - box.x) * 4] === 255));
   }
   p.done(scene);
-  return { found, result: reference(scene, found) };
+  return { found, result: reference(scene, found, { result: first, pixels: [...new Set(first.ties.map(([i]) => i))] }) };
 }
 
 // Whether a drawing faces the eye: its corners' winding on the screen
