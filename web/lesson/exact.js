@@ -16,12 +16,11 @@ const top = 16777215; // 2^24 - 1: the depth buffer's 24 bits, the far plane's d
 // y] from the bottom): in the rectangle it can reach (`box`, null for
 // none; at `pixel`, that pixel), its colour and alpha (RGBA bytes, from the
 // bottom row) and its depth (0 to 1; NaN where it does not reach), drawn on
-// `gl`. `at` finds a pixel of the space in a face's rectangle.
-// The depth is the one the depth test stores, read from a depth texture,
-// where the GL has them: two fragments are then at one depth (`tie` 0)
-// exactly where the test finds them so. Else it is the depth the fragment
-// shader is given, a few 24-bit steps from the stored one at most, and two
-// within 16 steps (`tie`) are taken as one.
+// `gl`. The depth is the one the depth test stores, read from a depth
+// texture, where the GL has them: two fragments are then at one depth (`tie`
+// 0) exactly where the test finds them so. Else it is worked out from the
+// fragment's clip z and w, a few 24-bit steps from the stored one at most,
+// and two within 16 steps (`tie`) are taken as one.
 export function fragments(gl, scene, space, pixel = null) {
   const p = painterOf(gl), stored = p.storedWorks(scene);
   // At a pixel, that pixel; else only the rectangle each face can reach,
@@ -65,7 +64,7 @@ export function fragments(gl, scene, space, pixel = null) {
 }
 
 // Where pixel (x, y) of the space lies in `face`'s rectangle, or -1.
-export function at(face, x, y) {
+function at(face, x, y) {
   const b = face.box;
   return b && x >= b.x && y >= b.y && x < b.x + b.width && y < b.y + b.height ? (y - b.y) * b.width + x - b.x : -1;
 }
@@ -229,7 +228,7 @@ export function exactResult(gl, scene, space) {
 
 // Whether a drawing faces the eye: its corners' winding on the screen
 // against its front face.
-export function frontFacing(drawing) {
+function frontFacing(drawing) {
   const v = drawing.vertices, n = drawing.count, m4 = drawing.matrix;
   let area = 0;
   const at = (i) => {
@@ -244,7 +243,7 @@ export function frontFacing(drawing) {
   return (area > 0) === (drawing.modes.frontFace === 0x0901 /* GL_CCW */);
 }
 // Whether a drawing is culled: its facing against the face culled.
-export function culledIn(drawing) {
+function culledIn(drawing) {
   const m = drawing.modes;
   if (!m.cull)
     return false;

@@ -10,7 +10,7 @@
 const GL_QUADS = 0x0007;
 
 // 4 × 4 matrices, column-major as GL keeps them.
-export function multiply(a, b) {
+function multiply(a, b) {
   const out = new Float32Array(16);
   for (let c = 0; c < 4; ++c)
     for (let r = 0; r < 4; ++r)
@@ -18,7 +18,7 @@ export function multiply(a, b) {
   return out;
 }
 // Where `point` (x, y, z) lands in normalized device coordinates.
-export function project(matrix, [x, y, z]) {
+function project(matrix, [x, y, z]) {
   const m = matrix, w = m[3] * x + m[7] * y + m[11] * z + m[15];
   return [0, 1, 2].map((r) => (m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r]) / w);
 }
