@@ -48,6 +48,29 @@ export function boxOf(drawing, space, o) {
   return x1 > x0 && y1 > y0 ? { x: x0, y: y0, width: x1 - x0, height: y1 - y0 } : null;
 }
 
+// Whether a drawing's corners run counter-clockwise on the screen: twice
+// their signed area in normalized device coordinates, y up, is positive.
+function onScreenCounterClockwise(drawing) {
+  const m = drawing.matrix, v = drawing.vertices, n = drawing.count;
+  const at = (i) => {
+    const x = v[i * 5], y = v[i * 5 + 1], z = v[i * 5 + 2], w = m[3] * x + m[7] * y + m[11] * z + m[15];
+    return [(m[0] * x + m[4] * y + m[8] * z + m[12]) / w, (m[1] * x + m[5] * y + m[9] * z + m[13]) / w];
+  };
+  let area = 0;
+  for (let i = 0; i < n; ++i) {
+    const a = at(i), b = at((i + 1) % n);
+    area += a[0] * b[1] - b[0] * a[1];
+  }
+  return area > 0;
+}
+// Whether a drawing faces the eye in its modes, and whether its culling
+// takes it.
+export const frontFacing = (drawing) => onScreenCounterClockwise(drawing) === (drawing.modes.frontFace === GL_CCW);
+export function culledBy(drawing) {
+  const { cull, cullFace } = drawing.modes;
+  return cull && (cullFace === GL_FRONT_AND_BACK || (cullFace === GL_FRONT) === frontFacing(drawing));
+}
+
 // The object a drawing belongs to, {name, kind}, where the scene has
 // several; null where it has one, which needs no name.
 export function objectOf(scene, drawing) {
@@ -69,27 +92,14 @@ export function objectOf(scene, drawing) {
 export function describe(scene, draws, measured) {
   let pass = -1, key = null;
   const steps = draws.map((drawing, index) => {
-    const m = drawing.matrix, v = drawing.vertices, n = drawing.count, modes = drawing.modes;
+    const v = drawing.vertices, n = drawing.count, modes = drawing.modes;
     const culling = modes.cull ? modes.cullFace : 0;
     if (culling !== key) {
       key = culling;
       ++pass;
     }
     const corner = (i) => [v[i * 5], v[i * 5 + 1], v[i * 5 + 2]];
-    // Twice the signed area of the corners in normalized device
-    // coordinates, y up: positive where they run counter-clockwise.
-    let area = 0;
-    for (let i = 0; i < n; ++i) {
-      const a = corner(i), b = corner((i + 1) % n);
-      const wa = m[3] * a[0] + m[7] * a[1] + m[11] * a[2] + m[15];
-      const wb = m[3] * b[0] + m[7] * b[1] + m[11] * b[2] + m[15];
-      const ax = (m[0] * a[0] + m[4] * a[1] + m[8] * a[2] + m[12]) / wa;
-      const ay = (m[1] * a[0] + m[5] * a[1] + m[9] * a[2] + m[13]) / wa;
-      const bx = (m[0] * b[0] + m[4] * b[1] + m[8] * b[2] + m[12]) / wb;
-      const by = (m[1] * b[0] + m[5] * b[1] + m[9] * b[2] + m[13]) / wb;
-      area += ax * by - bx * ay;
-    }
-    const counterClockwise = area > 0;
+    const counterClockwise = onScreenCounterClockwise(drawing);
     // Whether the corners run counter-clockwise seen from outside the box:
     // their normal points away from its centre, the origin.
     const p = corner(0), q = corner(1), r = corner(2), centre = [0, 0, 0];
@@ -99,7 +109,7 @@ export function describe(scene, draws, measured) {
     const u = [q[0] - p[0], q[1] - p[1], q[2] - p[2]], w = [r[0] - p[0], r[1] - p[1], r[2] - p[2]];
     const normal = [u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]];
     const outward = normal[0] * centre[0] + normal[1] * centre[1] + normal[2] * centre[2] > 0;
-    const front = counterClockwise === (modes.frontFace === GL_CCW);
+    const front = frontFacing(drawing);
     return {
       pass,
       object: objectOf(scene, drawing),
@@ -108,7 +118,7 @@ export function describe(scene, draws, measured) {
       image: drawing.image ?? 0,
       near: counterClockwise === outward,
       frontFacing: front,
-      culled: culling === GL_FRONT_AND_BACK || (culling === GL_FRONT && front) || (culling === GL_BACK && !front),
+      culled: culledBy(drawing),
       blend: modes.blend,
       depth: modes.depth,
       outline: outline(drawing, scene.viewport),

@@ -6,7 +6,7 @@
 // blend sums are, a byte at a time. Then what is wrong with a method,
 // counted: the pixels that differ from the reference by more than 1 in a
 // channel, and those where a fragment came after a nearer one.
-import { boxOf } from './describe.js';
+import { boxOf, culledBy, frontFacing } from './describe.js';
 import { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf } from './painter.js';
 
 const bare = { blend: false, depth: false, cull: false, cullFace: 0x0405, frontFace: 0x0901 };
@@ -82,50 +82,23 @@ export function blendOver(source, over, blended) {
   return [0, 1, 2].map((k) => Math.round((source[k] * a + over[k] * (255 - a)) / 255));
 }
 
-// The fragments at pixel `i`, far to near: [{face, depth, colour, counts}],
-// in the order of tieRanks among equal depths. A fragment no nearer than the one
-// before it that counts, as the depth test sees them (the two faces of an
-// edge meet there), does not count: the depth test would turn it away even
-// in the right order.
-export function sortedAt(scene, found, i) {
-  const list = [], x = i % found.width, y = (i - x) / found.width;
-  found.faces.forEach((f, face) => {
-    const k = at(f, x, y);
-    if (k >= 0 && !Number.isNaN(f.depth[k]))
-      list.push({ face, depth: f.depth[k], colour: Array.from(f.colour.subarray(k * 4, k * 4 + 4)) });
-  });
-  const rank = tieRanks(scene);
-  list.sort((a, b) => b.depth - a.depth || rank[a.face] - rank[b.face]);
-  let last = Infinity, lastFace = -1;
-  for (const f of list) {
-    f.counts = found.settled?.get(`${i} ${lastFace} ${f.face}`) ?? f.depth < last - found.tie;
-    if (f.counts) {
-      last = f.depth;
-      lastFace = f.face;
-    }
-  }
-  return list;
-}
-
-// The exact result, in layers peeled from the back: layer k is, at each
-// pixel, its k-th farthest fragment. `pictures[k]` is the picture after the
-// farthest k + 1 layers (RGBA, from the bottom row), `counts[k]` how many
-// pixels layer k + 1 reaches, `heres[i]` how many layers pixel i has, and
-// the last picture is the exact result.
-export function reference(scene, found, again = null) {
-  const n = found.width * found.height, clear = clearBytes(scene), faces = found.faces, tie = found.tie;
-  const blended = scene.faces.map((face) => face.modes.blend), rank = tieRanks(scene);
-  const order = new Int32Array(faces.length);
-  const ties = [];
-  // The fragments that count at pixel i, far to near, into `order`; how
-  // many (see sortedAt). Two at one depth are noted in `ties`, once.
-  // Each face's place in its rectangle for the pixel being sorted, -1 where
-  // the rectangle leaves it out.
-  const place = new Int32Array(faces.length), width = found.width;
+// The fragments at a pixel, far to near, as one sort gives them to the
+// exact result and to a pixel's history alike: `sort(i)` puts into `order`
+// every face that reaches pixel i (the order of tieRanks among equal
+// depths), into `counts` whether each counts, and into `place` where the
+// pixel is in each face's rectangle, and says how many reach it. A
+// fragment no nearer than the one before it that counts, as the depth test
+// sees them (the two faces of an edge meet there), does not count: the
+// depth test would turn it away even in the right order, unless the test
+// itself, asked (found.settled), says otherwise. Such a pair, not yet
+// asked, goes into `ties`.
+function sorter(scene, found) {
+  const faces = found.faces, n = faces.length, rank = tieRanks(scene), width = found.width, tie = found.tie;
+  const order = new Int32Array(n), counts = new Uint8Array(n), place = new Int32Array(n), ties = [];
   const sort = (i) => {
     const x = i % width, y = (i - x) / width;
     let here = 0;
-    for (let f = 0; f < faces.length; ++f) {
+    for (let f = 0; f < n; ++f) {
       const k = place[f] = at(faces[f], x, y);
       const d = k < 0 ? NaN : faces[f].depth[k];
       if (Number.isNaN(d))
@@ -139,20 +112,43 @@ export function reference(scene, found, again = null) {
       }
       order[to] = f;
     }
-    let kept = 0, last = Infinity, lastFace = -1;
+    let last = Infinity, lastFace = -1;
     for (let k = 0; k < here; ++k) {
       const f = order[k], d = faces[f].depth[place[f]];
       const settled = found.settled?.get(`${i} ${lastFace} ${f}`);
       if (d >= last - tie && settled === undefined)
         ties.push([i, lastFace, f]);
-      if (settled ?? d < last - tie) {
-        order[kept++] = f;
+      counts[k] = (settled ?? d < last - tie) ? 1 : 0;
+      if (counts[k]) {
         last = d;
         lastFace = f;
       }
     }
-    return kept;
+    return here;
   };
+  return { sort, order, counts, place, ties };
+}
+
+// The fragments at pixel `i`, far to near: [{face, depth, colour, counts}]
+// (see sorter).
+export function sortedAt(scene, found, i) {
+  const { sort, order, counts, place } = sorter(scene, found), f = found.faces;
+  return Array.from({ length: sort(i) }, (_, k) => {
+    const face = order[k], j = place[face];
+    return { face, depth: f[face].depth[j], colour: Array.from(f[face].colour.subarray(j * 4, j * 4 + 4)),
+             counts: counts[k] === 1 };
+  });
+}
+
+// The exact result, in layers peeled from the back: layer k is, at each
+// pixel, its k-th farthest fragment. `pictures[k]` is the picture after the
+// farthest k + 1 layers (RGBA, from the bottom row), `counts[k]` how many
+// pixels layer k + 1 reaches, `heres[i]` how many layers pixel i has, and
+// the last picture is the exact result.
+export function reference(scene, found, again = null) {
+  const n = found.width * found.height, clear = clearBytes(scene), faces = found.faces;
+  const blended = scene.faces.map((face) => face.modes.blend);
+  const { sort, order, counts: counting, place, ties } = sorter(scene, found);
   // One pass: a layer's picture is made as the first pixel with that many
   // fragments comes, from the one before it, which holds the final colour
   // of every pixel before this one that had fewer. Given an earlier result
@@ -165,7 +161,13 @@ export function reference(scene, found, again = null) {
     const i = again ? pixels[p] : p;
     for (let k = 0; k < heres[i]; ++k)
       --counts[k];
-    const here = heres[i] = sort(i);
+    // The fragments that count, far to near, at the front of `order`.
+    const reaching = sort(i);
+    let here = 0;
+    for (let k = 0; k < reaching; ++k)
+      if (counting[k])
+        order[here++] = order[k];
+    heres[i] = here;
     while (pictures.length < here) {
       pictures.push(pictures.at(-1).slice());
       counts.push(0);
@@ -206,8 +208,12 @@ export function exactResult(gl, scene, space) {
   found.settled = new Map();
   // Once for each two faces: the farther drawn, then the nearer over it.
   const byPair = new Map();
-  for (const [i, under, over] of first.ties)
-    byPair.set(`${under} ${over}`, [...(byPair.get(`${under} ${over}`) ?? []), i]);
+  for (const [i, under, over] of first.ties) {
+    const pair = `${under} ${over}`;
+    if (!byPair.has(pair))
+      byPair.set(pair, []);
+    byPair.get(pair).push(i);
+  }
   for (const [pair, pixels] of byPair) {
     const [under, over] = pair.split(' ').map(Number);
     p.target(space, null);
@@ -226,30 +232,6 @@ export function exactResult(gl, scene, space) {
   return { found, result: reference(scene, found, { result: first, pixels: [...new Set(first.ties.map(([i]) => i))] }) };
 }
 
-// Whether a drawing faces the eye: its corners' winding on the screen
-// against its front face.
-function frontFacing(drawing) {
-  const v = drawing.vertices, n = drawing.count, m4 = drawing.matrix;
-  let area = 0;
-  const at = (i) => {
-    const x = v[i * 5], y = v[i * 5 + 1], z = v[i * 5 + 2];
-    const w = m4[3] * x + m4[7] * y + m4[11] * z + m4[15];
-    return [(m4[0] * x + m4[4] * y + m4[8] * z + m4[12]) / w, (m4[1] * x + m4[5] * y + m4[9] * z + m4[13]) / w];
-  };
-  for (let i = 0; i < n; ++i) {
-    const a = at(i), b = at((i + 1) % n);
-    area += a[0] * b[1] - b[0] * a[1];
-  }
-  return (area > 0) === (drawing.modes.frontFace === 0x0901 /* GL_CCW */);
-}
-// Whether a drawing is culled: its facing against the face culled.
-function culledIn(drawing) {
-  const m = drawing.modes;
-  if (!m.cull)
-    return false;
-  return m.cullFace === 0x0408 /* GL_FRONT_AND_BACK */ || (m.cullFace === 0x0404 /* GL_FRONT */) === frontFacing(drawing);
-}
-
 // Among fragments at one depth, the order the two culled passes give them:
 // a face turned away before one facing the eye, then the scene's order.
 const tieRanks = (scene) => scene.faces.map((face, i) => (frontFacing(face) ? scene.faces.length : 0) + i);
@@ -262,7 +244,7 @@ const tieRanks = (scene) => scene.faces.map((face, i) => (frontFacing(face) ? sc
 // differs, 2 an order error, 3 both.
 export function wrong(found, exact, draws, last) {
   const { width, height } = found;
-  const culled = draws.map(culledIn);
+  const culled = draws.map(culledBy);
   const reaching = draws.map((drawing, step) => (culled[step] ? null : found.faces[drawing.face]));
   const marks = new Uint8Array(width * height);
   let differing = 0, largest = 0, orderErrors = 0, late = 0;

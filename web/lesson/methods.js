@@ -40,7 +40,7 @@ export const methods = {
   // faces, the inner ones first: a cube inside a cube drawn between the two
   // passes of the outer one.
   nested(scene) {
-    const outerFirst = scene.objects.map((o) => o).sort((a, b) => b.size - a.size);
+    const outerFirst = [...scene.objects].sort((a, b) => b.size - a.size);
     return [...outerFirst.flatMap((o) => farPass(scene, o)), ...outerFirst.reverse().flatMap((o) => nearPass(scene, o))];
   },
   // The mistake the two culled passes exist to avoid: the faces once, in

@@ -122,24 +122,24 @@ export function historyLines(history, steps) {
     if (!at.covered)
       return;
     const depth = at.depth ?? null;
-    const head = `Step ${i + 1}, ${sideName(step)}${depth === null ? '' : `, ${depthWords(depth)}`}: `;
+    let head = `Step ${i + 1}, ${sideName(step)}${depth === null ? '' : `, ${depthWords(depth)}`}: `;
     if (!at.kept) {
       items.push([i + 1, head + `${facingOf(step)}, so culled; the colour stays ${rgb(over)}.`]);
       return;
     }
     const nearerBefore = depth === null ? [] : reached.filter((r) => r.depth < depth - history.tie);
     reached.push({ depth, step: i });
+    if (at.passed && nearerBefore.length)
+      head += `blended over a nearer colour (${nearerNames(nearerBefore.map((r) => ({ ...steps[r.step],
+        step: r.step + 1 })))} ${nearerBefore.length === 1 ? 'is' : 'are'} nearer here): `;
     if (!at.passed) {
       const nearer = at.nearer.map((n) => steps[n]);
       items.push([i + 1, head + `the depth test rejected it: ${list(nearer.map(sideName))}, ` +
         `drawn before it, ${nearer.length === 1 ? 'is' : 'are'} nearer here; the colour stays ${rgb(over)}.`]);
       return;
     }
-    const late = nearerBefore.length ? '; blended over a nearer colour: ' +
-      `${nearerNames(nearerBefore.map((r) => ({ ...steps[r.step], step: r.step + 1 })))} ` +
-      `${nearerBefore.length === 1 ? 'is' : 'are'} nearer here` : '';
     items.push([i + 1, head + (step.blend ? blendWords(at.source, over, at.after)
-      : `source ${rgb(at.source)}, opaque: it covers ${rgb(over)}`) + `; after it, ${rgb(at.after)}${late}.`]);
+      : `source ${rgb(at.source)}, opaque: it covers ${rgb(over)}`) + `; after it, ${rgb(at.after)}.`]);
     over = at.after;
   });
   items.push([steps.length, `Read back from the frame: ${rgb(history.frame)}.`]);

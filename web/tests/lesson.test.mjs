@@ -795,3 +795,29 @@ test('on a wide screen the viewer stands in the middle of the space it has', () 
     assert.ok(Math.abs((viewer.left + viewer.right) / 2 - (space.left + space.right) / 2) <= 1,
       `${JSON.stringify(viewer)} in ${JSON.stringify(space)}`);
   }));
+
+// A scene of two objects, the cube inside the cube, as a learner follows one
+// pixel of it: without the depth test, a blend over a nearer colour names
+// the nearer face; through the exact result, the fragments far to near,
+// each sum adding up, ending on the colour the screen shows there.
+test('in the cube inside the cube a pixel\'s history names a blend over a nearer colour, and through the exact ' +
+  'result it ends on the screen\'s colour', () => withTestFaces(shared, { device: laptop }, async (v, e) => {
+  await enterOrder(v);
+  await v.page.selectOption('#scene', 'inner');
+  await v.page.selectOption('#how', 'noDepth');
+  await toLast(v);
+  const late = await historyAt(v, cx, cy);
+  assertChain(late, 'without the depth test, the centre');
+  assert.ok(late.some((line) => /^Step \d+, image \d of the (outer|inner) cube \(a (near|far) side\), depth 0\.\d{4}: blended over a nearer colour \(image \d of the (outer|inner) cube \(a (near|far) side\), step \d+(; .*)? (is|are) nearer here\): source /.test(line.text)),
+    late.map((line) => line.text).join('\n'));
+  await v.page.selectOption('#how', 'reference');
+  await toLast(v);
+  const exact = await historyAt(v, cx, cy);
+  const last = exact.at(-1).text.match(/^The exact result here: (\d+), (\d+), (\d+)\.$/);
+  assert.ok(last, exact.at(-1).text);
+  // As the chain reads a frame's read-back, the exact colour is its end.
+  exact[exact.length - 1] = { ...exact.at(-1), frame: last.slice(1).map(Number) };
+  const end = assertChain(exact, 'the exact result, the centre');
+  assert.ok(exact.slice(1, -1).every((line) => /^Layer \d+, /.test(line.text) && line.blend), exact.map((l) => l.text).join('\n'));
+  await v.shows(cx, cy, end, e.tolerance);
+}));
