@@ -7,10 +7,13 @@
 // counted: the pixels that differ from the reference by more than 1 in a
 // channel, and those where a fragment came after a nearer one.
 import { boxOf, culledBy, frontFacing } from './describe.js';
-import { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf } from './painter.js';
+import { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf, scratch } from './painter.js';
 
 const bare = { blend: false, depth: false, cull: false, cullFace: 0x0405, frontFace: 0x0901 };
 const top = 16777215; // 2^24 - 1: the depth buffer's 24 bits, the far plane's depth
+// Whether this machine keeps a word's low byte first, as a picture's bytes
+// are read four at a time.
+const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 
 // Each face of `scene` alone in `space` (at `pixel` alone where given, [x,
 // y] from the bottom): in the rectangle it can reach (`box`, null for
@@ -25,48 +28,41 @@ export function fragments(gl, scene, space, pixel = null) {
   const p = painterOf(gl), stored = p.storedWorks(scene);
   // At a pixel, that pixel; else only the rectangle each face can reach,
   // which is all that is kept of it.
-  const read = (o, box) => (pixel ? p.read(o, pixel) : p.readBox(box));
+  const read = (o, box, into) => (pixel ? p.read(o, pixel, into) : p.readBox(box, into));
   const faces = scene.faces.map((face) => {
     const box = pixel ? { x: 0, y: 0, width: 1, height: 1 } : boxOf(face, space, space);
     const area = box ? box.width * box.height : 0;
-    const colour = new Uint8Array(area * 4), depth = new Float64Array(area).fill(NaN);
+    const colour = new Uint8Array(area * 4), depth = new Float64Array(area);
     if (!box)
       return { box, colour, depth };
-    let packed;
+    const packed = scratch('packed', area * 4);
     if (stored) {
       const o = p.target(space, pixel, true);
       p.setModes({ ...bare, depth: true });
       p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       p.draw(face);
-      colour.set(read(o, box));
-      packed = read(p.packStored(space, pixel), box);
+      read(o, box, colour);
+      read(p.packStored(space, pixel), box, packed);
     } else {
       const o = p.target(space, pixel);
       p.setModes(bare);
       p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       p.draw(face);
-      colour.set(read(o, box));
+      read(o, box, colour);
       p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT);
       p.drawDepth(face);
-      packed = read(o, box);
+      read(o, box, packed);
     }
     for (let k = 0; k < area; ++k) {
       const q = packed[k * 4] * 65536 + packed[k * 4 + 1] * 256 + packed[k * 4 + 2];
       // Stored at the far plane's depth, it cannot pass the depth test.
-      if (packed[k * 4 + 3] && q < top)
-        depth[k] = q / top;
+      depth[k] = packed[k * 4 + 3] && q < top ? q / top : NaN;
     }
     return { box, colour, depth };
   });
   p.done(scene);
   return { width: pixel ? 1 : space.width, height: pixel ? 1 : space.height, faces,
            tie: stored ? 0 : 16 / top };
-}
-
-// Where pixel (x, y) of the space lies in `face`'s rectangle, or -1.
-function at(face, x, y) {
-  const b = face.box;
-  return b && x >= b.x && y >= b.y && x < b.x + b.width && y < b.y + b.height ? (y - b.y) * b.width + x - b.x : -1;
 }
 
 // The clear colour as the GL stores it.
@@ -95,12 +91,27 @@ export function blendOver(source, over, blended) {
 function sorter(scene, found) {
   const faces = found.faces, n = faces.length, rank = tieRanks(scene), width = found.width, tie = found.tie;
   const order = new Int32Array(n), counts = new Uint8Array(n), place = new Int32Array(n), ties = [];
+  // The faces whose rectangles hold a row, in the scene's order, found
+  // once a row.
+  const rowOf = new Int32Array(n);
+  let row = -1, inRow = 0;
   const sort = (i) => {
     const x = i % width, y = (i - x) / width;
+    if (y !== row) {
+      row = y;
+      inRow = 0;
+      for (let f = 0; f < n; ++f) {
+        const b = faces[f].box;
+        if (b && y >= b.y && y < b.y + b.height)
+          rowOf[inRow++] = f;
+      }
+    }
     let here = 0;
-    for (let f = 0; f < n; ++f) {
-      const k = place[f] = at(faces[f], x, y);
-      const d = k < 0 ? NaN : faces[f].depth[k];
+    for (let r = 0; r < inRow; ++r) {
+      const f = rowOf[r], face = faces[f], b = face.box;
+      if (x < b.x || x >= b.x + b.width)
+        continue;
+      const k = place[f] = (y - b.y) * b.width + x - b.x, d = face.depth[k];
       if (Number.isNaN(d))
         continue;
       let to = here++;
@@ -155,7 +166,10 @@ export function reference(scene, found, again = null) {
   // and some of its pixels (`again`), those alone are made again in it.
   const pictures = again ? again.result.pictures : [new Uint8Array(n * 4)];
   const counts = again ? again.result.counts : [0], heres = again ? again.result.heres : new Uint8Array(n);
-  const colour = [0, 0, 0];
+  // A pixel's colour written as one word in every layer's picture.
+  const words = pictures.map((picture) => new Uint32Array(picture.buffer));
+  const word = (r, g, b) => (little ? (255 << 24 | b << 16 | g << 8 | r) : (r << 24 | g << 16 | b << 8 | 255)) >>> 0;
+  const cleared = word(clear[0], clear[1], clear[2]);
   const pixels = again ? again.pixels : { length: n };
   for (let p = 0; p < pixels.length; ++p) {
     const i = again ? pixels[p] : p;
@@ -170,23 +184,26 @@ export function reference(scene, found, again = null) {
     heres[i] = here;
     while (pictures.length < here) {
       pictures.push(pictures.at(-1).slice());
+      words.push(new Uint32Array(pictures.at(-1).buffer));
       counts.push(0);
     }
-    colour[0] = clear[0];
-    colour[1] = clear[1];
-    colour[2] = clear[2];
-    for (let k = 0; k < pictures.length; ++k) {
+    let r = clear[0], g = clear[1], b = clear[2], now = cleared;
+    for (let k = 0; k < words.length; ++k) {
       if (k < here) {
         const f = order[k], c = faces[f].colour, j = place[f] * 4, a = c[j + 3];
-        for (let ch = 0; ch < 3; ++ch)
-          colour[ch] = blended[f] ? Math.round((c[j + ch] * a + colour[ch] * (255 - a)) / 255) : c[j + ch];
+        if (blended[f]) {
+          r = Math.round((c[j] * a + r * (255 - a)) / 255);
+          g = Math.round((c[j + 1] * a + g * (255 - a)) / 255);
+          b = Math.round((c[j + 2] * a + b * (255 - a)) / 255);
+        } else {
+          r = c[j];
+          g = c[j + 1];
+          b = c[j + 2];
+        }
+        now = word(r, g, b);
         ++counts[k];
       }
-      const out = pictures[k];
-      out[i * 4] = colour[0];
-      out[i * 4 + 1] = colour[1];
-      out[i * 4 + 2] = colour[2];
-      out[i * 4 + 3] = 255;
+      words[k][i] = now;
     }
   }
   const layers = pictures.length;
@@ -243,38 +260,46 @@ const tieRanks = (scene) => scene.faces.map((face, i) => (frontFacing(face) ? sc
 // such fragments there were. Marks, one byte a pixel from the top row: 1
 // differs, 2 an order error, 3 both.
 export function wrong(found, exact, draws, last) {
-  const { width, height } = found;
-  const culled = draws.map(culledBy);
-  const reaching = draws.map((drawing, step) => (culled[step] ? null : found.faces[drawing.face]));
-  const marks = new Uint8Array(width * height);
+  const { width, height } = found, n = width * height, tie = found.tie;
+  const marks = new Uint8Array(n);
   let differing = 0, largest = 0, orderErrors = 0, late = 0;
+  const want = exact.last;
   for (let y = 0; y < height; ++y)
-    for (let x = 0; x < width; ++x) {
-      const i = y * width + x, mark = (height - 1 - y) * width + x;
-      let most = 0;
-      for (let k = 0; k < 3; ++k)
-        most = Math.max(most, Math.abs(last[i * 4 + k] - exact.last[i * 4 + k]));
+    for (let x = 0, i = y * width, mark = (height - 1 - y) * width; x < width; ++x, ++i, ++mark) {
+      const most = Math.max(Math.abs(last[i * 4] - want[i * 4]), Math.abs(last[i * 4 + 1] - want[i * 4 + 1]),
+                            Math.abs(last[i * 4 + 2] - want[i * 4 + 2]));
       if (most > 1) {
         ++differing;
-        marks[mark] |= 1;
+        marks[mark] = 1;
       }
-      largest = Math.max(largest, most);
-      // A fragment after a nearer one: farther than the nearest before it.
-      let nearest = Infinity, after = 0;
-      for (const face of reaching) {
-        const k = face ? at(face, x, y) : -1;
-        const d = k < 0 ? NaN : face.depth[k];
+      if (most > largest)
+        largest = most;
+    }
+  // A fragment after a nearer one: farther than the nearest before it,
+  // each drawing that culling leaves in turn, over the rectangle its face
+  // reaches.
+  const nearest = scratch('nearest', n, Float64Array).fill(Infinity), after = scratch('after', n, Uint16Array).fill(0);
+  draws.forEach((drawing) => {
+    const face = found.faces[drawing.face], b = face.box;
+    if (!b || culledBy(drawing))
+      return;
+    for (let y = 0, k = 0; y < b.height; ++y)
+      for (let x = 0, i = (b.y + y) * width + b.x; x < b.width; ++x, ++i, ++k) {
+        const d = face.depth[k];
         if (Number.isNaN(d))
           continue;
-        if (d > nearest + found.tie)
-          ++after;
-        nearest = Math.min(nearest, d);
+        if (d > nearest[i] + tie)
+          ++after[i];
+        if (d < nearest[i])
+          nearest[i] = d;
       }
-      if (after) {
+  });
+  for (let y = 0; y < height; ++y)
+    for (let x = 0, i = y * width, mark = (height - 1 - y) * width; x < width; ++x, ++i, ++mark)
+      if (after[i]) {
         ++orderErrors;
-        late += after;
+        late += after[i];
         marks[mark] |= 2;
       }
-    }
   return { differing, largest, orderErrors, late, marks };
 }

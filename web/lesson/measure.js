@@ -6,7 +6,7 @@
 // from.
 import { boxOf } from './describe.js';
 import { fragments } from './exact.js';
-import { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf } from './painter.js';
+import { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf, scratch } from './painter.js';
 
 // The program's window, at its own size and viewport.
 export function windowSpace(scene) {
@@ -38,24 +38,27 @@ export function measure(gl, scene, draws, space, pixel = null) {
   const p = painterOf(gl), n = draws.length;
   const o = p.target(space, pixel);
   const size = pixel ? 4 : o.width * o.height * 4;
-  // Where each drawing can change a pixel: the whole space is read once,
-  // and then only each drawing's own rectangle.
-  const boxes = draws.map((drawing) => (pixel ? { x: 0, y: 0, width: 1, height: 1 } : boxOf(drawing, space, o)));
-  const each = (box, visit) => {
-    if (!box)
-      return;
-    for (let y = 0, k = 0; y < box.height; ++y)
-      for (let x = 0, at = pixel ? 0 : ((box.y + y) * o.width + box.x) * 4; x < box.width; ++x, at += 4, k += 4)
-        visit(at, k);
+  // Where each drawing can change a pixel: only its own rectangle is read
+  // (at `pixel`, that pixel, read alone); the coverage is read in the
+  // rectangle of them all (`all`).
+  const one = { x: 0, y: 0, width: 1, height: 1 };
+  const boxes = draws.map((drawing) => (pixel ? one : boxOf(drawing, space, o)));
+  const all = pixel ? one : union(boxes);
+  const width = pixel ? 1 : o.width;
+  // Each read into memory of the painter's, kept from one measure to the
+  // next (`name`), and gone over before the next read into it.
+  const readBox = (box, name) => {
+    const into = scratch(name, box.width * box.height * 4);
+    return pixel ? p.read(o, pixel, into) : p.readBox(box, into);
   };
-  const readBox = (box) => (pixel ? p.read(o, pixel) : p.readBox(box));
   const results = draws.map(() => ({ covered: 0, kept: 0, passed: 0, changed: 0, nearer: {} }));
   const covered = [], kept = [];
   // Coverage, 32 drawings to a read: each adds its own bit of a pixel's 32,
   // with blending adding them up, depth test off.
   gl.blendFuncSeparate(1, 1, 1, 1);
-  for (let first = 0; first < n; first += 32) {
+  for (let first = 0; all && first < n; first += 32) {
     [covered, kept].forEach((bits, culling) => {
+      const name = `${culling ? 'kept' : 'covered'} ${first}`;
       p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT);
       for (let j = first; j < Math.min(n, first + 32); ++j) {
         const m = draws[j].modes, rgba = [0, 0, 0, 0];
@@ -64,41 +67,53 @@ export function measure(gl, scene, draws, space, pixel = null) {
                      frontFace: m.frontFace });
         p.drawFlat(draws[j], rgba);
       }
-      bits.push(p.read(o, pixel));
+      bits.push(readBox(all, name));
     });
   }
   const b = scene.blend;
   gl.blendFuncSeparate(b[0], b[1], b[2], b[3]);
-  const has = (bits, j, at) => (bits[j >> 5][at + ((j & 31) >> 3)] >> (j & 7)) & 1;
-  draws.forEach((_, j) => each(boxes[j], (at) => {
-    results[j].covered += has(covered, j, at);
-    results[j].kept += has(kept, j, at);
-  }));
+  // Where drawing j is in `all`: its bits' byte there for the pixel at
+  // (x, y) of its rectangle.
+  const bitAt = (j, box, y) => ((box.y - all.y + y) * all.width + box.x - all.x) * 4 + ((j & 31) >> 3);
+  boxes.forEach((box, j) => {
+    if (!box)
+      return;
+    const r = results[j], c = covered[j >> 5], k = kept[j >> 5], bit = 1 << (j & 7);
+    for (let y = 0; y < box.height; ++y)
+      for (let x = 0, at = bitAt(j, box, y); x < box.width; ++x, at += 4) {
+        if (c[at] & bit)
+          ++r.covered;
+        if (k[at] & bit)
+          ++r.kept;
+      }
+  });
   // The depth test: the drawings in order, in their modes, each in a colour
   // of its own (its index plus one, in red and green). Where a drawing
   // kept a pixel and its colour is not there after it, the colour before it
   // names the drawing whose depth it did not pass.
   p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  const ids = new Uint8Array(size);
+  const ids = scratch('ids', size / 4, Uint16Array).fill(0);
   draws.forEach((drawing, i) => {
-    const r = results[i];
+    const r = results[i], box = boxes[i], k = kept[i >> 5], bit = 1 << (i & 7);
     p.setModes(unblended(drawing.modes));
     p.drawFlat(drawing, [(i + 1) & 255, (i + 1) >> 8, 0, 255]);
     if (!r.kept)
       return;
-    const now = readBox(boxes[i]);
-    each(boxes[i], (at, k) => {
-      if (has(kept, i, at)) {
-        if (now[k] + 256 * now[k + 1] === i + 1) {
-          r.passed++;
-        } else {
-          const by = ids[at] + 256 * ids[at + 1] - 1;
-          r.nearer[by] = (r.nearer[by] || 0) + 1;
+    const now = readBox(box, 'now');
+    for (let y = 0, q = 0; y < box.height; ++y)
+      for (let x = 0, at = (box.y + y) * width + box.x, bits = bitAt(i, box, y); x < box.width;
+           ++x, ++at, ++q, bits += 4) {
+        const id = now[q * 4] + 256 * now[q * 4 + 1];
+        if (k[bits] & bit) {
+          if (id === i + 1) {
+            r.passed++;
+          } else {
+            const by = ids[at] - 1;
+            r.nearer[by] = (r.nearer[by] || 0) + 1;
+          }
         }
+        ids[at] = id;
       }
-      ids[at] = now[k];
-      ids[at + 1] = now[k + 1];
-    });
   });
   // What each drawing brings to the pixel, alone.
   const source = [];
@@ -116,19 +131,36 @@ export function measure(gl, scene, draws, space, pixel = null) {
   draws.forEach((drawing, i) => {
     p.setModes(drawing.modes);
     p.draw(drawing);
-    if (boxes[i]) {
-      const now = readBox(boxes[i]);
-      each(boxes[i], (at, k) => {
-        if (now[k] !== frame[at] || now[k + 1] !== frame[at + 1] || now[k + 2] !== frame[at + 2])
-          results[i].changed++;
-        frame.set(now.subarray(k, k + 4), at);
-      });
+    const box = boxes[i];
+    if (box) {
+      const now = readBox(box, 'now');
+      let changed = 0;
+      for (let y = 0, k = 0; y < box.height; ++y)
+        for (let x = 0, at = ((box.y + y) * width + box.x) * 4; x < box.width; ++x, at += 4, k += 4) {
+          if (now[k] !== frame[at] || now[k + 1] !== frame[at + 1] || now[k + 2] !== frame[at + 2])
+            ++changed;
+          frame[at] = now[k];
+          frame[at + 1] = now[k + 1];
+          frame[at + 2] = now[k + 2];
+          frame[at + 3] = now[k + 3];
+        }
+      results[i].changed += changed;
     }
     if (pixel)
       afters.push(Array.from(frame));
   });
   p.done(scene);
   return { steps: results, width: o.width, height: o.height, cleared, last: frame, afters, source };
+}
+
+// The rectangle that holds all of `boxes` (null ones apart), or null.
+function union(boxes) {
+  const some = boxes.filter(Boolean);
+  if (!some.length)
+    return null;
+  const x = Math.min(...some.map((b) => b.x)), y = Math.min(...some.map((b) => b.y));
+  return { x, y, width: Math.max(...some.map((b) => b.x + b.width)) - x,
+           height: Math.max(...some.map((b) => b.y + b.height)) - y };
 }
 
 // The whole frame of `draws` in `space`, read back (RGBA, from the bottom

@@ -20,6 +20,7 @@ import { sceneTitles, scenesOf } from './scenes.js';
 import { exactLines, historyLines, layerText, sideName, stepText } from './words.js';
 
 const byId = (id) => document.getElementById(id);
+const magenta = [255, 0, 255, 255], cyan = [0, 255, 255, 255];
 const svg = (id, attributes) => {
   for (const [name, value] of Object.entries(attributes))
     byId(id).setAttribute(name, value);
@@ -169,15 +170,29 @@ export function lesson(surface) {
   // from the exact result hatched in magenta, the order errors dotted in
   // cyan; the picture stays readable between them.
   function markWrong(verdict, width, height) {
-    const marked = new ImageData(width, height);
-    verdict.marks.forEach((m, i) => {
-      const x = i % width, y = Math.floor(i / width);
-      if ((m & 1) && (x + y) % 6 < 2)
-        marked.data.set([255, 0, 255, 255], i * 4);
-      else if ((m & 2) && x % 4 === 2 && y % 4 === 2)
-        marked.data.set([0, 255, 255, 255], i * 4);
-    });
-    differs.getContext('2d').putImageData(marked, 0, 0);
+    const m = verdict.marks;
+    // Only the rectangle that holds marks is written: the canvas is clear
+    // from when the method was chosen.
+    let x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (let y = 0, i = 0; y < height; ++y)
+      for (let x = 0; x < width; ++x, ++i)
+        if (m[i]) {
+          x0 = Math.min(x0, x);
+          x1 = Math.max(x1, x);
+          y0 = Math.min(y0, y);
+          y1 = Math.max(y1, y);
+        }
+    if (x1 < 0)
+      return;
+    const marked = new ImageData(x1 - x0 + 1, y1 - y0 + 1), bytes = marked.data;
+    for (let y = y0, k = 0; y <= y1; ++y)
+      for (let x = x0, i = y * width + x0; x <= x1; ++x, ++i, k += 4) {
+        if ((m[i] & 1) && (x + y) % 6 < 2)
+          bytes.set(magenta, k);
+        else if ((m[i] & 2) && x % 4 === 2 && y % 4 === 2)
+          bytes.set(cyan, k);
+      }
+    differs.getContext('2d').putImageData(marked, x0, y0);
   }
 
   // The method shown in the scene shown, from its first step.

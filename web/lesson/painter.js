@@ -46,6 +46,18 @@ function compile(gl, vertex, fragment) {
   return program;
 }
 
+// `length` elements of `Type` in memory kept under `name`, to be read into
+// or worked in again and again, each time in place of what it held: fresh
+// memory costs the page far more than the reads that fill it.
+const scratches = new Map();
+export function scratch(name, length, Type = Uint8Array) {
+  const bytes = length * Type.BYTES_PER_ELEMENT;
+  let kept = scratches.get(name);
+  if (!kept || kept.byteLength < bytes)
+    scratches.set(name, kept = new ArrayBuffer(bytes));
+  return new Type(kept, 0, length);
+}
+
 // One painter for each context, made as the lesson first draws on it.
 const painters = new WeakMap();
 export function painterOf(gl) {
@@ -342,9 +354,9 @@ class Painter {
   }
 
   // The bound target's bytes in `box` ({x, y, width, height}, from the
-  // bottom), RGBA, from its bottom row.
-  readBox(box) {
-    const bytes = new Uint8Array(box.width * box.height * 4);
+  // bottom), RGBA, from its bottom row; into `into` where given.
+  readBox(box, into) {
+    const bytes = into || new Uint8Array(box.width * box.height * 4);
     this.gl.readPixels(box.x, box.y, box.width, box.height, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
     return bytes;
   }
