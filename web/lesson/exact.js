@@ -7,7 +7,8 @@
 // counted: the pixels that differ from the reference by more than 1 in a
 // channel, and those where a fragment came after a nearer one.
 import { boxOf, culledBy, frontFacing } from './describe.js';
-import { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf, scratch } from './painter.js';
+import { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf } from './painter.js';
+import { fresh, scratch } from './memory.js';
 
 const bare = { blend: false, depth: false, cull: false, cullFace: 0x0405, frontFace: 0x0901 };
 const top = 16777215; // 2^24 - 1: the depth buffer's 24 bits, the far plane's depth
@@ -24,18 +25,18 @@ const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 // 0) exactly where the test finds them so. Else it is worked out from the
 // fragment's clip z and w, a few 24-bit steps from the stored one at most,
 // and two within 16 steps (`tie`) are taken as one.
-export function fragments(gl, scene, space, pixel = null) {
+export function fragments(gl, scene, space, pixel = null, memory = fresh) {
   const p = painterOf(gl), stored = p.storedWorks(scene);
   // At a pixel, that pixel; else only the rectangle each face can reach,
   // which is all that is kept of it.
   const read = (o, box, into) => (pixel ? p.read(o, pixel, into) : p.readBox(box, into));
-  const faces = scene.faces.map((face) => {
+  const faces = scene.faces.map((face, f) => {
     const box = pixel ? { x: 0, y: 0, width: 1, height: 1 } : boxOf(face, space, space);
     const area = box ? box.width * box.height : 0;
-    const colour = new Uint8Array(area * 4), depth = new Float64Array(area);
+    const colour = memory.take(`colour ${f}`, area * 4), depth = memory.take(`depth ${f}`, area, Float64Array);
     if (!box)
       return { box, colour, depth };
-    const packed = scratch('packed', area * 4);
+    const packed = scratch.take('packed', area * 4);
     if (stored) {
       const o = p.target(space, pixel, true);
       p.setModes({ ...bare, depth: true });
@@ -156,7 +157,7 @@ export function sortedAt(scene, found, i) {
 // farthest k + 1 layers (RGBA, from the bottom row), `counts[k]` how many
 // pixels layer k + 1 reaches, `heres[i]` how many layers pixel i has, and
 // the last picture is the exact result.
-export function reference(scene, found, again = null) {
+export function reference(scene, found, again = null, memory = fresh) {
   const n = found.width * found.height, clear = clearBytes(scene), faces = found.faces;
   const blended = scene.faces.map((face) => face.modes.blend);
   const { sort, order, counts: counting, place, ties } = sorter(scene, found);
@@ -164,10 +165,11 @@ export function reference(scene, found, again = null) {
   // fragments comes, from the one before it, which holds the final colour
   // of every pixel before this one that had fewer. Given an earlier result
   // and some of its pixels (`again`), those alone are made again in it.
-  const pictures = again ? again.result.pictures : [new Uint8Array(n * 4)];
-  const counts = again ? again.result.counts : [0], heres = again ? again.result.heres : new Uint8Array(n);
+  const pictures = again ? again.result.pictures : [memory.take('picture 0', n * 4)];
+  const counts = again ? again.result.counts : [0], heres = again ? again.result.heres : memory.take('heres', n).fill(0);
   // A pixel's colour written as one word in every layer's picture.
-  const words = pictures.map((picture) => new Uint32Array(picture.buffer));
+  const wordsOf = (picture) => new Uint32Array(picture.buffer, picture.byteOffset, n);
+  const words = pictures.map(wordsOf);
   const word = (r, g, b) => (little ? (255 << 24 | b << 16 | g << 8 | r) : (r << 24 | g << 16 | b << 8 | 255)) >>> 0;
   const cleared = word(clear[0], clear[1], clear[2]);
   const pixels = again ? again.pixels : { length: n };
@@ -183,8 +185,9 @@ export function reference(scene, found, again = null) {
         order[here++] = order[k];
     heres[i] = here;
     while (pictures.length < here) {
-      pictures.push(pictures.at(-1).slice());
-      words.push(new Uint32Array(pictures.at(-1).buffer));
+      pictures.push(memory.take(`picture ${pictures.length}`, n * 4));
+      pictures.at(-1).set(pictures.at(-2));
+      words.push(wordsOf(pictures.at(-1)));
       counts.push(0);
     }
     let r = clear[0], g = clear[1], b = clear[2], now = cleared;
@@ -215,10 +218,11 @@ export function reference(scene, found, again = null) {
 // where two of them lie at one depth, as the depth test sees them (where two
 // faces meet), the depth test itself asked whether the nearer in the right
 // order passes over the farther: the GL's own answer, which its depths alone
-// cannot give. Drawn on `gl`.
-export function exactResult(gl, scene, space) {
-  const found = fragments(gl, scene, space);
-  const first = reference(scene, found);
+// cannot give. Drawn on `gl`, and made in `memory`: the result made there
+// before is then gone.
+export function exactResult(gl, scene, space, memory = fresh) {
+  const found = fragments(gl, scene, space, null, memory);
+  const first = reference(scene, found, null, memory);
   if (!first.ties.length)
     return { found, result: first };
   const p = painterOf(gl);
@@ -241,12 +245,13 @@ export function exactResult(gl, scene, space) {
     const xs = pixels.map((i) => i % found.width), ys = pixels.map((i) => Math.floor(i / found.width));
     const box = { x: Math.min(...xs), y: Math.min(...ys) };
     Object.assign(box, { width: Math.max(...xs) - box.x + 1, height: Math.max(...ys) - box.y + 1 });
-    const bytes = p.readBox(box);
+    const bytes = p.readBox(box, scratch.take('settled', box.width * box.height * 4));
     pixels.forEach((i, k) => found.settled.set(`${i} ${pair}`,
       bytes[((ys[k] - box.y) * box.width + xs[k] - box.x) * 4] === 255));
   }
   p.done(scene);
-  return { found, result: reference(scene, found, { result: first, pixels: [...new Set(first.ties.map(([i]) => i))] }) };
+  const again = { result: first, pixels: [...new Set(first.ties.map(([i]) => i))] };
+  return { found, result: reference(scene, found, again, memory) };
 }
 
 // Among fragments at one depth, the order the two culled passes give them:
@@ -278,7 +283,7 @@ export function wrong(found, exact, draws, last) {
   // A fragment after a nearer one: farther than the nearest before it,
   // each drawing that culling leaves in turn, over the rectangle its face
   // reaches.
-  const nearest = scratch('nearest', n, Float64Array).fill(Infinity), after = scratch('after', n, Uint16Array).fill(0);
+  const nearest = scratch.take('nearest', n, Float64Array).fill(Infinity), after = scratch.take('after', n, Uint16Array).fill(0);
   draws.forEach((drawing) => {
     const face = found.faces[drawing.face], b = face.box;
     if (!b || culledBy(drawing))

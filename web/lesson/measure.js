@@ -6,7 +6,8 @@
 // from.
 import { boxOf } from './describe.js';
 import { fragments } from './exact.js';
-import { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf, scratch } from './painter.js';
+import { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf } from './painter.js';
+import { scratch } from './memory.js';
 
 // The program's window, at its own size and viewport.
 export function windowSpace(scene) {
@@ -48,7 +49,7 @@ export function measure(gl, scene, draws, space, pixel = null) {
   // Each read into memory of the painter's, kept from one measure to the
   // next (`name`), and gone over before the next read into it.
   const readBox = (box, name) => {
-    const into = scratch(name, box.width * box.height * 4);
+    const into = scratch.take(name, box.width * box.height * 4);
     return pixel ? p.read(o, pixel, into) : p.readBox(box, into);
   };
   const results = draws.map(() => ({ covered: 0, kept: 0, passed: 0, changed: 0, nearer: {} }));
@@ -92,7 +93,7 @@ export function measure(gl, scene, draws, space, pixel = null) {
   // kept a pixel and its colour is not there after it, the colour before it
   // names the drawing whose depth it did not pass.
   p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  const ids = scratch('ids', size / 4, Uint16Array).fill(0);
+  const ids = scratch.take('ids', size / 4, Uint16Array).fill(0);
   draws.forEach((drawing, i) => {
     const r = results[i], box = boxes[i], k = kept[i >> 5], bit = 1 << (i & 7);
     p.setModes(unblended(drawing.modes));

@@ -14,6 +14,7 @@ import { look } from './look.js';
 import { blendOver, clearBytes, exactResult, sortedAt, wrong } from './exact.js';
 import { PixelHistory } from './history.js';
 import { measure, pixelHistory, windowSpace } from './measure.js';
+import { Memory } from './memory.js';
 import { methods, methodTitles } from './methods.js';
 import { painterOf } from './painter.js';
 import { sceneTitles, scenesOf } from './scenes.js';
@@ -21,6 +22,7 @@ import { exactLines, historyLines, layerText, sideName, stepText } from './words
 
 const byId = (id) => document.getElementById(id);
 const magenta = [255, 0, 255, 255], cyan = [0, 255, 255, 255];
+const idle = (task) => (typeof requestIdleCallback === 'function' ? requestIdleCallback(task) : setTimeout(task));
 const svg = (id, attributes) => {
   for (const [name, value] of Object.entries(attributes))
     byId(id).setAttribute(name, value);
@@ -32,7 +34,7 @@ const svg = (id, attributes) => {
 export function lesson(surface) {
   const state = { record: null, scenes: null, sceneName: 'program', scene: null, method: 'passes', draws: null,
                   entry: null, steps: null, at: 0, timer: 0, width: 0, height: 0, verdict: null, measured: null,
-                  exact: null, flipped: false, opened: false };
+                  exact: null, memory: null, flipped: false, opened: false };
   document.head.append(Object.assign(document.createElement('style'), { textContent: look }));
   const orderPlay = byId('order-play');
   const marks = byId('marks');
@@ -62,13 +64,14 @@ export function lesson(surface) {
                                                       methodName });
 
   // The scene's fragments in the program's window and its exact result,
-  // once a scene.
+  // kept for the scene shown, made in the same memory each time: another
+  // scene's is made again when it is shown again.
   function exactOf(name) {
-    if (!state.exact.has(name)) {
+    if (state.exact?.name !== name) {
       const scene = state.scenes[name];
-      state.exact.set(name, state.record.withGL((gl) => exactResult(gl, scene, windowSpace(scene))));
+      state.exact = { name, ...state.record.withGL((gl) => exactResult(gl, scene, windowSpace(scene), state.memory)) };
     }
-    return state.exact.get(name);
+    return state.exact;
   }
   // A method's drawings in a scene and their counts in the program's
   // window, once each; what is wrong with them once its last step is first
@@ -119,16 +122,40 @@ export function lesson(surface) {
     differs.hidden = !v || !(v.differing || v.orderErrors) || state.flipped || state.at !== state.steps.length;
   }
 
-  function showStep(at) {
-    state.at = Math.max(1, Math.min(state.steps.length, at));
+  // The view of the step shown, or of the exact result where it is flipped
+  // to, as the window holds it (and draws it again when it must).
+  function view(gl) {
     const { scene, draws, at: count } = state;
     if (state.flipped || !draws) {
-      const exact = exactOf(state.sceneName).result;
-      const picture = state.flipped ? exact.last : exact.pictures[count - 1];
-      state.record.hold((gl) => painterOf(gl).showPicture(scene, picture, exact.width, exact.height));
+      const exact = state.exact.result;
+      painterOf(gl).showPicture(scene, state.flipped ? exact.last : exact.pictures[count - 1], exact.width,
+                                exact.height);
     } else {
-      state.record.hold((gl) => painterOf(gl).show(scene, draws, count));
+      painterOf(gl).show(scene, draws, count);
     }
+  }
+  // Held at once as a method is first shown (`now`), which stops the
+  // program's frames; then at the next frame, so that steps taken within
+  // one frame are drawn once.
+  let viewFrame = 0;
+  function showView(now) {
+    cancelAnimationFrame(viewFrame);
+    viewFrame = 0;
+    if (now)
+      state.record.hold(view);
+    else
+      viewFrame = requestAnimationFrame(() => {
+        viewFrame = 0;
+        state.record?.hold(view);
+      });
+  }
+
+  function showStep(at, now = false) {
+    state.at = Math.max(1, Math.min(state.steps.length, at));
+    const { draws, at: count } = state;
+    if (state.flipped || !draws)
+      exactOf(state.sceneName);
+    showView(now);
     if (draws && count === state.steps.length && !state.verdict) {
       state.verdict = verdictOf(state.entry);
       if (state.verdict)
@@ -208,7 +235,7 @@ export function lesson(surface) {
     flip.disabled = !draws;
     state.flipped = false;
     flip.setAttribute('aria-pressed', 'false');
-    showStep(1);
+    showStep(1, true);
     history.show();
     return true;
   }
@@ -283,7 +310,8 @@ export function lesson(surface) {
       const recorded = record.scene();
       if (!recorded)
         return false;
-      Object.assign(state, { record, scenes: scenesOf(recorded), measured: new Map(), exact: new Map() });
+      Object.assign(state, { record, scenes: scenesOf(recorded), measured: new Map(), exact: null,
+                             memory: new Memory() });
       sceneChoice.value = wanted.scene ?? 'program';
       how.value = wanted.how ?? 'passes';
       history.clear();
@@ -297,6 +325,9 @@ export function lesson(surface) {
           return false;
       }
       state.opened = true;
+      // The trial of depth textures, with the first drawings it makes the GL
+      // ready for, while the learner reads the first step.
+      idle(() => state.record?.withGL((gl) => painterOf(gl).storedWorks(state.scene)));
       byId('order').hidden = false;
       marks.removeAttribute('hidden');
       if (wanted.pixel) {
@@ -319,6 +350,7 @@ export function lesson(surface) {
     // go, and the run shows its live view again, where it still can.
     close() {
       play(false);
+      cancelAnimationFrame(viewFrame);
       state.opened = false;
       state.steps = null;
       byId('order').hidden = true;
@@ -326,7 +358,7 @@ export function lesson(surface) {
       differs.hidden = true;
       byId('order-step').textContent = '';
       state.record?.live();
-      state.record = state.scenes = state.scene = state.measured = state.exact = null;
+      state.record = state.scenes = state.scene = state.measured = state.exact = state.memory = null;
     },
   };
 }

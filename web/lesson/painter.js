@@ -46,18 +46,6 @@ function compile(gl, vertex, fragment) {
   return program;
 }
 
-// `length` elements of `Type` in memory kept under `name`, to be read into
-// or worked in again and again, each time in place of what it held: fresh
-// memory costs the page far more than the reads that fill it.
-const scratches = new Map();
-export function scratch(name, length, Type = Uint8Array) {
-  const bytes = length * Type.BYTES_PER_ELEMENT;
-  let kept = scratches.get(name);
-  if (!kept || kept.byteLength < bytes)
-    scratches.set(name, kept = new ArrayBuffer(bytes));
-  return new Type(kept, 0, length);
-}
-
 // One painter for each context, made as the lesson first draws on it.
 const painters = new WeakMap();
 export function painterOf(gl) {
