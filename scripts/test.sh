@@ -84,7 +84,8 @@ EOF
 node_account() {
   local passed failed names
   passed=$(awk '/^# pass /{n += $3; seen = 1} END{if (seen) print n}' "$1")
-  failed=$(awk '/^# fail /{n += $3; seen = 1} END{if (seen) print n}' "$1")
+  # A test cut off by its time limit is cancelled, and counts as failed.
+  failed=$(awk '/^# (fail|cancelled) /{n += $3; seen = 1} END{if (seen) print n}' "$1")
   if [ -z "$passed" ] || [ -z "$failed" ]; then
     echo "failed: the test runner gave no count"
     return 1
@@ -198,11 +199,14 @@ else
   # alone, whose software-drawn frames a display shared with seven browsers
   # holds back for seconds on a busy machine.
   : >"$build/web-tests.log"
+  # A test file that has not ended after ten minutes, far beyond the
+  # longest one's time (a page that never answers), is cut off and fails,
+  # rather than holding the whole run.
   for files in "$(ls web/tests/*.test.mjs | grep -v /engines.test.mjs)" web/tests/engines.test.mjs; do
     # shellcheck disable=SC2086
     on_virtual_display env ORVALIS_WEB_SITE="$(web_site)" ORVALIS_FACTS="$(facts_json "$web_build")" \
       ORVALIS_WEB_FIXTURES="$build/tests/web-fixtures" ORVALIS_TIME_FACTOR="$browser_time_factor" \
-      node --test $files | tee -a "$build/web-tests.log" || true
+      node --test --test-timeout="$((600000 * browser_time_factor))" $files | tee -a "$build/web-tests.log" || true
   done
   if text=$(node_account "$build/web-tests.log"); then
     account "in the browser" "$text"

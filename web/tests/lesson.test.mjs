@@ -803,6 +803,8 @@ test('on a wide screen the viewer stands in the middle of the space it has', () 
 test('in the cube inside the cube a pixel\'s history names a blend over a nearer colour, and through the exact ' +
   'result it ends on the screen\'s colour', () => withTestFaces(shared, { device: laptop }, async (v, e) => {
   await enterOrder(v);
+  // The program's cube to its last step first, which makes its exact result.
+  await toLast(v);
   await v.page.selectOption('#scene', 'inner');
   await v.page.selectOption('#how', 'noDepth');
   await toLast(v);
@@ -819,5 +821,7 @@ test('in the cube inside the cube a pixel\'s history names a blend over a nearer
   exact[exact.length - 1] = { ...exact.at(-1), frame: last.slice(1).map(Number) };
   const end = assertChain(exact, 'the exact result, the centre');
   assert.ok(exact.slice(1, -1).every((line) => /^Layer \d+, /.test(line.text) && line.blend), exact.map((l) => l.text).join('\n'));
+  assert.ok(['inner', 'outer'].every((cube) => exact.some((line) => line.text.includes(`of the ${cube} cube`))),
+            exact.map((l) => l.text).join('\n'));
   await v.shows(cx, cy, end, e.tolerance);
 }));

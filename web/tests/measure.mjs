@@ -81,7 +81,8 @@ function phases() {
 
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
-const server = await serve({ extra: { '/floor/': benchDir } });
+const webDir = path.join(benchDir, '..', 'web');
+const server = await serve({ extra: { '/floor/': benchDir, '/web/': webDir } });
 // Another build's site, to measure beside this one.
 const before = process.env.ORVALIS_WEB_BEFORE_SITE
   ? await serve({ extra: { '/': process.env.ORVALIS_WEB_BEFORE_SITE + '/' } }) : null;
@@ -312,6 +313,41 @@ for (let round = 0; round < choiceRounds; ++round) {
   await page.close();
 }
 
+// Each method's drawing time: the lesson's painter drawing a method's whole
+// list of drawings, as the view shows its last step, on a 640 x 640 canvas of
+// its own, in the scenes made from the cube a test records by hand
+// (recorded-cube.js), beside the program's cube in its two culled passes.
+// Each round draws every scene and method in turn, a batch of
+// ORVALIS_WEB_DRAW_FRAMES (20) frames ended by a one-pixel read; the median
+// over ORVALIS_WEB_DRAW_ROUNDS (9) rounds, ms a frame.
+const drawRounds = Number(process.env.ORVALIS_WEB_DRAW_ROUNDS || 9);
+const drawFrames = Number(process.env.ORVALIS_WEB_DRAW_FRAMES || 20);
+const drawPage = await browser.newPage();
+await drawPage.goto(server.origin + '/web/text.js');
+const drawing = await drawPage.evaluate(async ({ rounds, frames, sceneNames, methodNames }) => {
+  const { scenesOf } = await import('/web/lesson/scenes.js');
+  const { methods } = await import('/web/lesson/methods.js');
+  const { painterOf } = await import('/web/lesson/painter.js');
+  const { recordedCube } = await import('/web/tests/recorded-cube.js');
+  const { gl, recorded } = recordedCube({ turn: [15, 20], side: 640 });
+  const scenes = scenesOf(recorded), painter = painterOf(gl), pixel = new Uint8Array(4);
+  const lists = sceneNames.flatMap((scene) => methodNames.map((how) => [`${scene} ${how}`, scenes[scene],
+                                                                        methods[how](scenes[scene])]));
+  const times = Object.fromEntries(lists.map(([key]) => [key, []]));
+  for (let round = -1; round < rounds; ++round)
+    for (const [key, scene, draws] of lists) {
+      const began = performance.now();
+      for (let frame = 0; frame < frames; ++frame)
+        painter.show(scene, draws, draws.length);
+      gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+      // The first round, untimed, makes the GL ready for each list.
+      if (round >= 0)
+        times[key].push((performance.now() - began) / frames);
+    }
+  return times;
+}, { rounds: drawRounds, frames: drawFrames, sceneNames, methodNames: methodNames.filter((m) => m !== 'reference') });
+await drawPage.close();
+
 await browser.close();
 server.close();
 before?.close();
@@ -359,4 +395,10 @@ console.log(JSON.stringify({
   first_open_ms: median(opens.asShown), first_open_lesson_in_ms: median(opens.lessonIn),
   choice_rounds: choiceRounds,
   choice_to_last_step_ms: Object.fromEntries(Object.entries(choices).map(([key, v]) => [key, Math.round(median(v))])),
+  draw_rounds: drawRounds, draw_frames: drawFrames,
+  // Each method's frame, and as a ratio to the program's cube in its two
+  // passes, medians of each round's.
+  drawing_ms: Object.fromEntries(Object.entries(drawing).map(([key, v]) => [key, Math.round(median(v) * 100) / 100])),
+  drawing_to_passes: Object.fromEntries(Object.entries(drawing).map(([key, v]) => [key,
+    Math.round(median(v.map((ms, i) => ms / drawing['program passes'][i])) * 100) / 100])),
 }));

@@ -28,59 +28,9 @@ async function lessonCounts(page, { turn, orthographic = false, asked }) {
     const { methods } = await import('/web/lesson/methods.js');
     const { measure, windowSpace } = await import('/web/lesson/measure.js');
     const { exactResult, wrong } = await import('/web/lesson/exact.js');
-    const canvas = document.createElement('canvas');
-    canvas.width = canvas.height = side;
-    document.body.append(canvas);
-    const gl = canvas.getContext('webgl', { antialias: false, depth: true, alpha: false });
-    const mul = (a, b) => {
-      const out = new Float32Array(16);
-      for (let c = 0; c < 4; ++c)
-        for (let r = 0; r < 4; ++r)
-          for (let k = 0; k < 4; ++k)
-            out[c * 4 + r] += a[k * 4 + r] * b[c * 4 + k];
-      return out;
-    };
-    const rotate = (degrees, axis) => {
-      const a = degrees * Math.PI / 180, c = Math.cos(a), s = Math.sin(a);
-      const m = new Float32Array([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]);
-      const [i, j] = axis === 'x' ? [1, 2] : [2, 0];
-      m[i * 4 + i] = c; m[i * 4 + j] = s; m[j * 4 + i] = -s; m[j * 4 + j] = c;
-      return m;
-    };
-    const scale = (k) => new Float32Array([k, 0, 0, 0, 0, k, 0, 0, 0, 0, k, 0, 0, 0, 0, 1]);
-    // gluPerspective(60, 1, 0.1, 1000) after the eye at z 5; or glOrtho(-3,
-    // 3, -3, 3, -3, 3): then the turns and the cube's scale, 2 × 0.75.
-    const f = 1 / Math.tan(Math.PI / 6), n = 0.1, far = 1000;
-    const projection = orthographic
-      ? new Float32Array([1 / 3, 0, 0, 0, 0, 1 / 3, 0, 0, 0, 0, -1 / 3, 0, 0, 0, 0, 1])
-      : mul(new Float32Array([f, 0, 0, 0, 0, f, 0, 0, 0, 0, (far + n) / (n - far), -1, 0, 0, 2 * far * n / (n - far), 0]),
-            new Float32Array([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1]));
-    const matrix = mul(mul(mul(projection, rotate(turn[0], 'x')), rotate(turn[1], 'y')), scale(1.5));
-    const corners = [
-      [[-1, -1, 1], [1, -1, 1], [1, 1, 1], [-1, 1, 1]], [[1, -1, -1], [-1, -1, -1], [-1, 1, -1], [1, 1, -1]],
-      [[-1, -1, -1], [-1, -1, 1], [-1, 1, 1], [-1, 1, -1]], [[1, -1, 1], [1, -1, -1], [1, 1, -1], [1, 1, 1]],
-      [[-1, 1, 1], [1, 1, 1], [1, 1, -1], [-1, 1, -1]], [[-1, -1, -1], [1, -1, -1], [1, -1, 1], [-1, -1, 1]],
-    ];
-    const colours = [[230, 40, 40, 191], [40, 200, 60, 191], [50, 80, 230, 191], [230, 200, 40, 191],
-                     [200, 60, 210, 191], [40, 210, 210, 191]];
-    const textures = colours.map((rgba) => {
-      const t = gl.createTexture();
-      gl.bindTexture(gl.TEXTURE_2D, t);
-      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(rgba));
-      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
-      return t;
-    });
-    const st = [[0, 0], [1, 0], [1, 1], [0, 1]];
-    const face = (i, cullFace) => ({
-      mode: 0x0007, count: 4, vertices: new Float32Array(corners[i].flatMap((p, k) => [...p, ...st[k]])), matrix,
-      texture: textures[i], colour: 1, alpha: 1, name: i + 1, image: i + 1,
-      modes: { blend: true, depth: true, cull: true, cullFace, frontFace: gl.CCW },
-    });
-    const recorded = {
-      clear: gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT, clearColour: [0, 0, 0, 1],
-      blend: [gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA, gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA], viewport: [0, 0, side, side],
-      draws: [...corners.map((_, i) => face(i, gl.FRONT)), ...corners.map((_, i) => face(i, gl.BACK))],
-    };
+    const { Memory } = await import('/web/lesson/memory.js');
+    const { recordedCube } = await import('/web/tests/recorded-cube.js');
+    const { gl, recorded, colours } = recordedCube({ turn, orthographic, side });
     const scenes = scenesOf(recorded);
     // Besides the lesson's methods: the objects the other way round, and
     // any order of the faces given, in one blended pass, nothing culled.
@@ -91,12 +41,15 @@ async function lessonCounts(page, { turn, orthographic = false, asked }) {
         return how.map((i) => ({ ...scene.faces[i], face: i, modes: { ...scene.faces[i].modes, cull: false } }));
       return methods[how](scene);
     };
-    const out = {};
+    // Each scene's exact result made in the memory of the one before, as
+    // the lesson makes them.
+    const out = {}, memory = new Memory();
     for (const [name, hows] of Object.entries(asked)) {
       const scene = scenes[name], space = windowSpace(scene);
-      const { found, result: exact } = exactResult(gl, scene, space);
+      const { found, result: exact } = exactResult(gl, scene, space, memory);
       const colourOf = (f) => colours[f.image - 1];
       out[name] = {
+        layers: exact.counts,
         faces: scene.faces.map((f) => ({ corners: Array.from(f.vertices).filter((_, k) => k % 5 < 3),
                                          matrix: Array.from(f.matrix), colour: colourOf(f) })),
         methods: hows.map((how) => {
@@ -157,12 +110,13 @@ const over = (source, under) => [0, 1, 2].map((k) => Math.round((source[k] * sou
 // those where a fragment came after a nearer one.
 function expected(scene) {
   const maps = scene.faces.map(depthMap), facing = scene.faces.map((f) => onWindow(f).counterClockwise);
-  const n = side * side, exact = [];
+  const n = side * side, exact = [], layers = [];
   for (let i = 0; i < n; ++i) {
     const here = maps.map((d, face) => [d[i], face]).filter(([d]) => !Number.isNaN(d)).sort((a, b) => b[0] - a[0]);
     exact.push(here.reduce((c, [, face]) => over(scene.faces[face].colour, c), [0, 0, 0]));
+    here.forEach((_, k) => { layers[k] = (layers[k] || 0) + 1; });
   }
-  return scene.methods.map(({ how, draws }) => {
+  const methods = scene.methods.map(({ how, draws }) => {
     let differing = 0, orderErrors = 0;
     for (let i = 0; i < n; ++i) {
       let colour = [0, 0, 0], stored = Infinity, nearest = Infinity, late = false;
@@ -183,18 +137,24 @@ function expected(scene) {
     }
     return { how, differing, orderErrors };
   });
+  return { methods, layers };
 }
 
 // The lesson's counts against the test's own, within the pixels along the
 // faces' edges, where pixel centres fall on them (1 % and 300 pixels).
 function assertCounts(name, scene) {
   const want = expected(scene);
+  const near = (g, w) => Math.abs(g - w) <= 300 + 0.01 * w;
   scene.methods.forEach((got, k) => {
     for (const key of ['differing', 'orderErrors']) {
-      const w = want[k][key], g = got[key];
-      assert.ok(Math.abs(g - w) <= 300 + 0.01 * w, `${name}, ${JSON.stringify(got.how)}: ${key} ${g}, want about ${w}`);
+      const w = want.methods[k][key], g = got[key];
+      assert.ok(near(g, w), `${name}, ${JSON.stringify(got.how)}: ${key} ${g}, want about ${w}`);
     }
   });
+  // The exact result's layers, each the pixels with that many fragments.
+  const layers = Math.max(scene.layers.length, want.layers.length);
+  assert.ok(Array.from({ length: layers }, (_, k) => k).every((k) => near(scene.layers[k] || 0, want.layers[k] || 0)),
+            `${name}: layers reach ${scene.layers} pixels, want about ${want.layers}`);
   return Object.fromEntries(scene.methods.map((m) => [JSON.stringify(m.how), m]));
 }
 
