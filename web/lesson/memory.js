@@ -16,6 +16,11 @@ export class Memory {
       this.kept.set(name, kept = new ArrayBuffer(bytes));
     return new Type(kept, 0, length);
   }
+
+  // All of it let go.
+  release() {
+    this.kept.clear();
+  }
 }
 
 // Memory for what is gone over before the next read or loop of the same

@@ -14,7 +14,7 @@ import { look } from './look.js';
 import { blendOver, clearBytes, exactResult, sortedAt, wrong } from './exact.js';
 import { PixelHistory } from './history.js';
 import { measure, pixelHistory, windowSpace } from './measure.js';
-import { Memory } from './memory.js';
+import { Memory, scratch } from './memory.js';
 import { methods, methodTitles } from './methods.js';
 import { painterOf } from './painter.js';
 import { sceneTitles, scenesOf } from './scenes.js';
@@ -347,7 +347,8 @@ export function lesson(surface) {
     state: () => ({ scene: state.sceneName, how: state.method, step: state.at,
                     pixel: history.windowPoint()?.map(Math.floor) ?? null }),
     // Leaving the drawing order, whatever leaves it: the panel and the marks
-    // go, and the run shows its live view again, where it still can.
+    // go, the run shows its live view again, where it still can, and the
+    // lesson's working memory is let go.
     close() {
       play(false);
       cancelAnimationFrame(viewFrame);
@@ -359,6 +360,7 @@ export function lesson(surface) {
       byId('order-step').textContent = '';
       state.record?.live();
       state.record = state.scenes = state.scene = state.measured = state.exact = state.memory = null;
+      scratch.release();
     },
   };
 }
