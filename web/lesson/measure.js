@@ -46,8 +46,8 @@ export function measure(gl, scene, draws, space, pixel = null) {
   const boxes = draws.map((drawing) => (pixel ? one : boxOf(drawing, space, o)));
   const all = pixel ? one : union(boxes);
   const width = pixel ? 1 : o.width;
-  // Each read into memory of the painter's, kept from one measure to the
-  // next (`name`), and gone over before the next read into it.
+  // Each read into scratch memory, kept from one measure to the next under
+  // `name`, and gone over before the next read into it.
   const readBox = (box, name) => {
     const into = scratch.take(name, box.width * box.height * 4);
     return pixel ? p.read(o, pixel, into) : p.readBox(box, into);

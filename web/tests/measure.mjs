@@ -15,7 +15,7 @@
 // time from navigation to the first frame, by the kind of task it spent it
 // on (each task's own time, its inner tasks apart), as medians. Then the
 // drawing order: its first open, and each scene and method chosen, with the
-// processor slowed four times (below).
+// processor slowed four times, and each method's drawing time (below).
 import { launch, serve } from './harness.mjs';
 
 import path from 'node:path';
