@@ -150,7 +150,13 @@ export function lesson(surface) {
       });
   }
 
+  // Lost, and the page not yet told: nothing is measured or drawn on the
+  // context until the page, told, closes the order.
+  const lost = () => surface.context?.isContextLost() ?? true;
+
   function showStep(at, now = false) {
+    if (lost())
+      return;
     state.at = Math.max(1, Math.min(state.steps.length, at));
     const { draws, at: count } = state;
     if (state.flipped || !draws)
@@ -224,6 +230,8 @@ export function lesson(surface) {
 
   // The method shown in the scene shown, from its first step.
   function showMethod(sceneName, name) {
+    if (lost())
+      return false;
     const scene = state.scenes[sceneName];
     const entry = measuredFor(sceneName, name), { draws, steps, width, height } = entry;
     if (draws && !draws.length)
@@ -245,6 +253,8 @@ export function lesson(surface) {
   // result, the fragments of the window's pixel it lies in, which the view
   // shows there.
   function linesAt(x, y) {
+    if (lost())
+      return null;
     const { scene, draws } = state;
     if (draws) {
       const found = state.record.withGL((gl) => pixelHistory(gl, scene, draws, x, y));

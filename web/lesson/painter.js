@@ -46,11 +46,15 @@ function compile(gl, vertex, fragment) {
   return program;
 }
 
-// One painter for each context, made as the lesson first draws on it.
+// One painter for each context, made as the lesson first draws on it. Its
+// GL objects go with the context: lost, the painter goes too, and one is
+// made afresh on the context the browser gives back.
 const painters = new WeakMap();
 export function painterOf(gl) {
-  if (!painters.has(gl))
+  if (!painters.has(gl)) {
     painters.set(gl, new Painter(gl));
+    gl.canvas.addEventListener('webglcontextlost', () => painters.delete(gl), { once: true });
+  }
   return painters.get(gl);
 }
 

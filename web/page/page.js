@@ -1,7 +1,8 @@
 // The page around the viewer, a module: its start and the start's watch,
-// the fetches, the loading text, the life table and the commands. Each run of
-// the program is a fresh instance on a fresh canvas (startRun, in the
-// program's own module), so that a run that ended leaves nothing behind. The
+// the fetches, the loading text, the page's life and the commands. Each run
+// of the program is a fresh instance (startRun, in the program's own module)
+// on a context no run has drawn on: a fresh canvas's, or the one the browser
+// gave back after taking it, so that a run that ended leaves nothing behind. The
 // page starts at once, side by side, what the first run needs: the program's
 // WebAssembly, compiled once for every run, and the face images, and says how
 // far they are. It turns chosen pictures into faces, hands the buttons to the
@@ -9,6 +10,7 @@
 // says how it ended, or why it cannot run here. The drawing order is the
 // lesson's (../lesson/), loaded once the program has drawn.
 import { list } from '../text.js';
+import { lead, states } from './life.js';
 import { Surface } from './surface.js';
 
 // The site's facts, written in by the page's build in place of the string.
@@ -27,8 +29,7 @@ const commands = [...document.querySelectorAll('#commands button:not(#full)')];
 
 // Says why the program cannot run here, in place of the viewer.
 function fault(sentence) {
-  if (life.state !== 'failed')
-    life.go('failed');
+  life.take('failure');
   // Nothing of the surface reacts again on a page that cannot run.
   surface.dispose();
   const box = byId('fault');
@@ -52,6 +53,7 @@ const loading = {
     faceNames.reduce((sum, name) => sum + site.faces[name][1], 0),
   got: new Map(),
   lastArrival: performance.now(),
+  drawn: false, // the page's first run has drawn
   count(file, bytes, size) {
     this.got.set(file, Math.min(size, (this.got.get(file) || 0) + bytes));
     this.lastArrival = performance.now();
@@ -198,35 +200,23 @@ const surface = new Surface(byId('viewer-box'), byId('viewer'),
 let ownFaces = new Map(); // faces made from the person's latest choice, by name
 let asChosen = new Map(); // the list's item of each chosen face TGA, by name
 let run = null;           // the latest run
-let fresh = true;         // the page's canvas has had no run yet
+let fresh = true;         // no run has drawn on the canvas's context: the page's own, or one given back
 const notice = byId('notice');
 const refused = byId('refused');
 
-// The page's life, in one place: each state and what it shows, and the
-// states it may go to. A run goes from loading to running, into the drawing
-// order and back, and ends (a quit key), or its surface is lost and waited
-// for (then a fresh run starts, or, not given back in time, it is lost for
-// good); a start that cannot be made has failed. A new run (a choice of
-// images, "Start it again", a surface given back) starts from anywhere but
-// a failure.
+// The page's life (life.js): the state it is in, shown. `take` moves it as
+// the event leads, shows the state it comes to and says whether it moved:
+// only then does the page do what the event asks.
 const life = {
   state: 'loading',
-  states: {
-    loading: { to: ['loading', 'running', 'waiting', 'failed'], live: false },
-    running: { to: ['loading', 'order', 'ended', 'waiting', 'failed'], live: true },
-    order: { to: ['loading', 'running', 'ended', 'waiting', 'failed'], live: true },
-    ended: { to: ['loading', 'failed'], live: false, again: true },
-    waiting: { to: ['loading', 'lost', 'failed'], live: false },
-    lost: { to: ['loading', 'failed'], live: false, again: true },
-    failed: { to: [], live: false },
-  },
-  go(next, words = '') {
-    if (!this.states[this.state].to.includes(next))
-      throw new Error(`the page cannot go from ${this.state} to ${next}`);
+  take(event, words = '') {
+    const next = lead(this.state, event);
+    if (!next)
+      return false;
     const from = this.state;
     this.state = next;
     document.body.dataset.life = next;
-    const shown = this.states[next];
+    const shown = states[next];
     if (from === 'order') {
       lessonLoaded.close();
       orderStart.setAttribute('aria-pressed', 'false');
@@ -238,9 +228,17 @@ const life = {
       surface.leaveFullscreen();
     again.hidden = !shown.again;
     ended.textContent = next === 'ended' ? words : '';
-    // The surface's words stand in the viewer's own box, which keeps its size.
+    // The surface's words stand in the viewer's own box, which keeps its
+    // size; what is loading stands there until the first frame, but while
+    // they do.
     notice.textContent = next === 'waiting' || next === 'lost' ? words : '';
     notice.hidden = !notice.textContent;
+    if (!loading.drawn) {
+      loading.box.hidden = next !== 'loading';
+      loading.lastArrival = performance.now();
+      loading.show();
+    }
+    return true;
   },
 };
 document.body.dataset.life = life.state;
@@ -250,7 +248,7 @@ document.body.dataset.life = life.state;
 // first frame, or files of which nothing more has come for a while.
 let reloadOnAgain = false;
 function startFailed(sentence) {
-  if (loading.box.hidden)
+  if (loading.drawn || life.state === 'failed')
     return;
   clearInterval(stallWatch);
   run?.end();
@@ -262,12 +260,13 @@ const ownFault = (what) => startFailed(`The page could not start the program: it
   'Start it again to load the page afresh.');
 addEventListener('error', (event) => ownFault(event.message));
 addEventListener('unhandledrejection', (event) => ownFault(event.reason?.message ?? String(event.reason)));
-// Nothing more for this long of a file still on its way: it is not coming.
+// Nothing more for this long of a file still on its way, while the page is
+// loading: it is not coming. A wait for the surface is not counted.
 const stallSeconds = 10;
 const stallWatch = setInterval(() => {
-  if (loading.box.hidden) {
+  if (loading.drawn) {
     clearInterval(stallWatch);
-  } else if (performance.now() - loading.lastArrival > stallSeconds * 1000) {
+  } else if (life.state === 'loading' && performance.now() - loading.lastArrival > stallSeconds * 1000) {
     const missing = loading.missing();
     startFailed(missing.length
       ? `Nothing more of ${list(missing)} has arrived for ${stallSeconds} s: the server or the connection has ` +
@@ -277,39 +276,49 @@ const stallWatch = setInterval(() => {
   }
 }, 1000);
 
-// The browser took the surface: the run has ended with it. Given back, the
-// program starts again on the same images, with the keyboard where it was;
-// not given back in time, the person can start it on a fresh canvas.
+// The browser took the surface, at any moment from the page's start on: the
+// run has ended with it, or never starts. Given back, a fresh run starts on
+// the context given back, on the same images and with the keyboard where it
+// was; not given back in time, the person can start it on a fresh canvas.
 surface.lost = () => {
-  run?.end();
-  life.go('waiting', 'The browser took the viewer\'s drawing surface away. It comes back by itself, and the ' +
-    'program then starts again with the same images; the turn is lost.');
+  if (life.take('loss', 'The browser took the viewer\'s drawing surface away. It comes back by itself, and the ' +
+                'program then starts again with the same images; the turn is lost.'))
+    run?.end();
 };
-surface.gone = () => life.go('lost', 'The browser has not given the viewer\'s drawing surface back. Start the ' +
+surface.gone = () => life.take('gone', 'The browser has not given the viewer\'s drawing surface back. Start the ' +
   'program again to draw on a new one.');
 surface.restored = () => {
+  if (!lead(life.state, 'restore'))
+    return;
   const refocus = surface.focusedWhenLost;
-  start();
+  // The context given back holds nothing of the run that drew on it.
+  fresh = true;
+  start('restore');
   if (refocus)
     surface.focus();
 };
 
-// A fresh run on a fresh canvas; the first run takes the page's own canvas,
-// whose context was made as the page started.
-function start() {
-  if (life.state === 'failed')
+// A fresh run on a canvas no run has drawn on: the page's own, whose context
+// was made as the page started, or one given back; else a fresh canvas.
+function start(event = 'start') {
+  if (!lead(life.state, event))
     return;
   run?.end();
   // A fresh canvas stops any wait for the old one's context.
   if (!fresh)
     surface.renew();
   fresh = false;
-  life.go('loading');
+  life.take(event);
   stdout.textContent = '';
   stderr.textContent = '';
   refused.textContent = '';
   const refusedFaces = [];
-  run = startRun({
+  // What a run tells counts only while it is the page's latest.
+  const latest = (tell) => (...args) => {
+    if (run === handle)
+      tell(...args);
+  };
+  const handle = run = startRun({
     surface,
     program,
     faces: demoFaces.then((faces) => new Map([...faces, ...ownFaces])),
@@ -334,32 +343,52 @@ function start() {
             'used, with a warning from the viewer'}: ${line.slice(name.length + 2)}`;
       }
     },
-    firstFrame() {
+    firstFrame: latest(() => {
+      if (!life.take('firstFrame'))
+        return;
+      loading.drawn = true;
       loading.done();
       // Nothing is left to watch: a quit soon after leaves no timer behind.
       clearInterval(stallWatch);
-      life.go('running');
       whenIdle(() => loadLesson().catch(() => {}));
       // A link's view, once the program has said its modes, after this.
       if (followLink && location.hash)
         setTimeout(() => withLink('follow'));
       followLink = false;
-    },
+    }),
     modes: showModes,
-    backToLive: () => life.go('running'),
-    exited(status) {
+    backToLive: () => life.take('leave'),
+    // Before the first frame too: then what it wrote on standard error is
+    // all there is to say why.
+    exited: latest((status) => {
+      const before = life.state === 'loading';
+      const words = `The program ended with exit status ${status}` + (!before ? '.' : stderr.textContent
+        ? ' before it drew its first frame; what it wrote on standard error is below.'
+        : ' before it drew its first frame.');
+      if (!life.take('exit', words))
+        return;
       // Nothing watches the ended run's canvas; the next run gets a fresh one.
       surface.release();
-      life.go('ended', `The program ended with exit status ${status}.`);
+      if (before) {
+        loading.drawn = true;
+        clearInterval(stallWatch);
+      }
       surface.whenWindowed(() => again.focus());
-    },
-    noWebGL() {
+    }),
+    noWebGL: latest(() => {
       fault('This browser has no WebGL, which the viewer draws with. Turn on hardware acceleration in the ' +
             'browser\'s settings, or try another browser.');
-    },
-    failed(error) {
+    }),
+    failed: latest((error) => {
       fault(`The program could not be loaded: ${error.message}.`);
-    },
+    }),
+    // A throw inside the program, said as its own, and the page afresh offered.
+    crashed: latest((error) => {
+      clearInterval(stallWatch);
+      fault(`The program stopped on an error: ${error.message}. Start it again to load the page afresh.`);
+      reloadOnAgain = true;
+      again.hidden = false;
+    }),
   });
 }
 
@@ -419,10 +448,10 @@ async function enterOrder(wanted, bad) {
     ended.textContent = 'The drawing order\'s code did not arrive. Press Drawing order to ask for it again.';
   if (!lesson || life.state !== 'running' || !run.record || !lesson.open(run.record, wanted, bad))
     return;
-  life.go('order');
+  life.take('open');
   orderStart.setAttribute('aria-pressed', 'true');
 }
-orderStart.addEventListener('click', () => (life.state === 'order' ? life.go('running') : enterOrder()));
+orderStart.addEventListener('click', () => (life.state === 'order' ? life.take('leave') : enterOrder()));
 
 // A link to the view (link.js, loaded when one is followed or copied): the
 // page's first run follows the address's, once; Copy link writes one.
@@ -438,7 +467,7 @@ const linkPage = {
 const withLink = (use) => import('./link.js').then((link) => link[use](linkPage));
 byId('copy-link').addEventListener('click', () => withLink('copy'));
 byId('order-leave').addEventListener('click', () => {
-  life.go('running');
+  life.take('leave');
   orderStart.focus();
 });
 

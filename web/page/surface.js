@@ -34,17 +34,19 @@ export class Surface {
     on('webglcontextlost', (event) => {
       // Told the browser: the page waits for the context to come back.
       event.preventDefault();
-      this.focusedWhenLost = document.activeElement === canvas;
-      this.waiting = setTimeout(() => {
-        this.waiting = 0;
-        this.gone?.();
-      }, this.waitSeconds * 1000);
-      this.lost?.();
+      this.wasLost();
     });
     on('webglcontextrestored', () => {
+      this.isLost = false;
       this.stopWaiting();
       this.restored?.();
     });
+    // The page's first context may have been lost before anything here
+    // listened (its document keeps it waitable): that loss is told now, once
+    // the page has set its handlers.
+    this.isLost = false;
+    if (this.context?.isContextLost())
+      queueMicrotask(() => this.wasLost());
     this.fit();
     // The space the layout gives the viewer, fitted again as it changes.
     this.observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => this.fit());
@@ -80,6 +82,19 @@ export class Surface {
     this.resized?.(side, cleared);
     if (cleared)
       this.refitted?.();
+  }
+
+  // The browser took the context: once for each loss, however it is heard.
+  wasLost() {
+    if (this.isLost || !this.context?.isContextLost())
+      return;
+    this.isLost = true;
+    this.focusedWhenLost = document.activeElement === this.canvas;
+    this.waiting = setTimeout(() => {
+      this.waiting = 0;
+      this.gone?.();
+    }, this.waitSeconds * 1000);
+    this.lost?.();
   }
 
   // The toolkit's: told the buffer's side now and whenever it changes; null

@@ -53,7 +53,8 @@ mergeInto(LibraryManager.library, {
     pinchSteps: 0,           // 'z' minus 'x' given since then
 
     // Calls one of the program's callbacks, unless the window has ended. A
-    // quit key's exit() unwinds by throwing; the run has ended then.
+    // quit key's exit() unwinds by throwing; the run has ended then. Anything
+    // else thrown inside the program ends the window and is the run's to say.
     // A key or the mouse brings back the live view first, and the run is
     // told after them, since they may have changed a mode of the program.
     call: function(callback, args) {
@@ -68,8 +69,10 @@ mergeInto(LibraryManager.library, {
       try {
         wasmTable.get(callback).apply(null, args);
       } catch (e) {
-        if (!(e instanceof ExitStatus))
-          throw e;
+        if (!(e instanceof ExitStatus)) {
+          orvalisGlut.end();
+          Module['crashed'](e);
+        }
       }
       if (input && !orvalisGlut.ended)
         Module['changed']();
@@ -149,7 +152,7 @@ mergeInto(LibraryManager.library, {
     // shaders compile on it while the program is on its way.
     prepare: function() {
       var context = Module['surface']['context'];
-      if (context)
+      if (context && !context.isContextLost())
         orvalisGL.prepare(context);
     },
 
@@ -385,6 +388,13 @@ mergeInto(LibraryManager.library, {
     var context = surface['context'];
     if (!context) {
       Module['noWebGL']();
+      throw 'unwind';
+    }
+    // Lost, and the page not yet told (the surface is, as the browser's
+    // event comes): nothing is made on it. The page starts a fresh run once
+    // it is given back.
+    if (context.isContextLost()) {
+      orvalisGlut.end();
       throw 'unwind';
     }
     var asked = surface['attributes'];

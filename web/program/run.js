@@ -7,7 +7,7 @@
  * Starts the program on the page's drawing surface, once its bytes and faces are there.
  *
  * @param {object} options
- * @param {Surface} options.surface the page's drawing surface, whose canvas no run has used before:
+ * @param {Surface} options.surface the page's drawing surface, on whose context no run has drawn:
  *     it owns the canvas and its context (made for `displayMode` with `attributes`), keeps the drawing
  *     buffer's size (`onResize`), takes a pointer's capture (`capture`) and the focus (`focus`); the page
  *     ends the run when the browser takes its context
@@ -25,6 +25,7 @@
  * @param {() => void} options.backToLive a key or the mouse ended a hold (record.hold): the live view is back
  * @param {() => void} options.noWebGL the browser made no WebGL context for the window
  * @param {(error: Error) => void} options.failed the program could not be had, compiled or started
+ * @param {(error: Error) => void} options.crashed something thrown inside the program ended the run
  * @returns {{key: (character: string) => void, middleClick: () => void, drag: (dx: number, dy: number) => void,
  *     view: () => ?{turn: number[], zoom: number}, end: () => void, record: Record, picture: () => Promise<?Blob>}}
  *     what the page's buttons call: a key's character as the keyboard
@@ -64,11 +65,23 @@ export function startRun(options) {
       });
       return {};
     },
-    // exit() ends the run here, with its status; the throw unwinds the program.
+    // exit() ends the run here, with its status; the throw unwinds the
+    // program. Anything else thrown inside main comes here too, with status
+    // 1: the program's failure, said with its message, after which main has
+    // unwound already.
     quit(status, toThrow) {
       end();
+      if (toThrow?.name !== 'ExitStatus') {
+        options.crashed(toThrow instanceof Error ? toThrow : new Error(String(toThrow)));
+        return;
+      }
       options.exited(status);
       throw toThrow;
+    },
+    // A throw inside one of the program's callbacks, once it runs.
+    crashed(error) {
+      end();
+      options.crashed(error instanceof Error ? error : new Error(String(error)));
     },
     // main waits for the faces, which the page may still be fetching.
     preRun: [() => {

@@ -42,17 +42,24 @@ const types = {
 // some hosts do, for the browser to unpack.
 //
 // To force the orders a start must survive: `never` is a path ending that the
-// server takes requests for and never answers, `missing` a path it answers
+// server takes requests for and never answers, `held` one it answers only
+// once `release()` is called (a slow link), `missing` a path it answers
 // with a 404, and with `splitPage` the page arrives in two parts, the head
 // and the rest, the rest only once the page's script has been sent whole.
-export function serve({ wasmType = 'application/wasm', wasm, extra = {}, gzipEncoding = false, never,
+// `asked` counts the requests for each path.
+export function serve({ wasmType = 'application/wasm', wasm, extra = {}, gzipEncoding = false, never, held,
                         missing, splitPage = false } = {}) {
-  let scriptSent;
+  let scriptSent, release;
   const scriptDone = new Promise((resolve) => { scriptSent = resolve; });
+  const released = new Promise((resolve) => { release = resolve; });
+  const asked = new Map();
   const server = http.createServer(async (request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    asked.set(name, (asked.get(name) || 0) + 1);
     if (never && name.endsWith(never))
       return;
+    if (held && name.endsWith(held))
+      await released;
     if (name === missing) {
       response.writeHead(404).end();
       return;
@@ -96,6 +103,8 @@ export function serve({ wasmType = 'application/wasm', wasm, extra = {}, gzipEnc
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
     resolve({
       origin: `http://127.0.0.1:${server.address().port}`,
+      asked,
+      release,
       close() {
         server.closeAllConnections();
         server.close();
