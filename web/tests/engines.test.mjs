@@ -9,6 +9,7 @@
 // demo's place, so the first run already shows them.
 import { decodePng, fixtures, limit, serve } from './harness.mjs';
 import { assertChain, parseHead, parseHistory } from './history.mjs';
+import { plant } from './plant.mjs';
 
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -163,6 +164,25 @@ async function waitForHelp(engine) {
   assert.equal(await textOf(engine, 'stdout'), files.expect.help);
 }
 const clickAt = (engine, x, y) => engine.pointer([['move', x, y], ['down'], ['up']]);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The program's pixel (x, y), of its 640 x 640, as a screenshot shows it,
+// polled until it is within `tolerance` of `want`, 5 s at most.
+async function shows(engine, name, x, y, want, tolerance) {
+  let got;
+  for (const end = Date.now() + limit(5000); Date.now() < end;) {
+    const box = await engine.evaluate(() => document.getElementById('viewer').getBoundingClientRect().toJSON());
+    const shot = decodePng(await engine.screenshot());
+    const ratio = shot.width / await engine.evaluate(() => innerWidth);
+    const [px, py] = [box.x + x * box.width / 640, box.y + y * box.height / 640].map((v) => Math.floor(v * ratio));
+    const i = (py * shot.width + px) * shot.channels;
+    got = [shot.data[i], shot.data[i + 1], shot.data[i + 2]];
+    if (got.every((c, k) => Math.abs(c - want[k]) <= tolerance))
+      return;
+    await sleep(100);
+  }
+  assert.fail(`${name}: pixel (${x}, ${y}) is (${got}), want (${want})`);
+}
 async function clickOn(engine, id) {
   const rect = await engine.evaluate(`() => document.getElementById(${JSON.stringify(id)})
     .getBoundingClientRect().toJSON()`);
@@ -186,23 +206,7 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       const place = () => engine.evaluate(() => document.getElementById('viewer').getBoundingClientRect().toJSON());
       let box = await place();
       const at = (x, y) => [box.x + x * box.width / 640, box.y + y * box.height / 640];
-      const pixel = async (x, y) => {
-        const shot = decodePng(await engine.screenshot());
-        const ratio = shot.width / await engine.evaluate(() => innerWidth);
-        const [px, py] = at(x, y).map((v) => Math.floor(v * ratio));
-        const i = (py * shot.width + px) * shot.channels;
-        return [shot.data[i], shot.data[i + 1], shot.data[i + 2]];
-      };
-      const shows = async (x, y, want, tolerance) => {
-        let got;
-        for (const end = Date.now() + limit(5000); Date.now() < end;) {
-          got = await pixel(x, y);
-          if (got.every((c, i) => Math.abs(c - want[i]) <= tolerance))
-            return;
-          await new Promise((resolve) => setTimeout(resolve, 100));
-        }
-        assert.fail(`${name}: pixel (${x}, ${y}) is (${got}), want (${want})`);
-      };
+      const show = (x, y, want, tolerance) => shows(engine, name, x, y, want, tolerance);
       // The command button whose label begins so.
       const button = async (label) => {
         const rect = await engine.evaluate(`() => [...document.querySelectorAll('#commands button')]
@@ -210,28 +214,28 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
         await engine.pointer([['move', rect.x + rect.width / 2, rect.y + rect.height / 2], ['down'], ['up']]);
       };
 
-      await shows(cx, cy, e.twoPasses, e.tolerance);
-      await shows(cx + 200, cy, e.frontOverRight, e.tolerance);
-      await shows(cx + 245, cy, e.black, 0);
+      await show(cx, cy, e.twoPasses, e.tolerance);
+      await show(cx + 200, cy, e.frontOverRight, e.tolerance);
+      await show(cx + 245, cy, e.black, 0);
       // A click gives the viewer the keys, and its ring shows it.
       await engine.pointer([['move', ...at(5, 5)], ['down'], ['up']]);
-      await shows(2, cy, [255, 214, 10], 8);
+      await show(2, cy, [255, 214, 10], 8);
       await engine.key('t');
-      await shows(cx, cy, e.front, e.tolerance);
+      await show(cx, cy, e.front, e.tolerance);
       await engine.key('t');
-      await shows(cx, cy, e.twoPasses, e.tolerance);
+      await show(cx, cy, e.twoPasses, e.tolerance);
       await button('Clockwise is front-facing');
-      await shows(cx, cy, e.clockwise, e.tolerance);
+      await show(cx, cy, e.clockwise, e.tolerance);
       await button('Clockwise is front-facing');
-      await shows(cx, cy, e.twoPasses, e.tolerance);
+      await show(cx, cy, e.twoPasses, e.tolerance);
       // 450 pixels right is 90 degrees about y: the left face comes to the front.
       const steps = [['move', ...at(100, cy)], ['down']];
       for (let i = 1; i <= 9; ++i)
         steps.push(['move', ...at(100 + 50 * i, cy)]);
       await engine.pointer([...steps, ['up']]);
-      await shows(cx, cy, e.leftOverRight, e.tolerance);
+      await show(cx, cy, e.leftOverRight, e.tolerance);
       await button('Reset the turn');
-      await shows(cx, cy, e.twoPasses, e.tolerance);
+      await show(cx, cy, e.twoPasses, e.tolerance);
 
       // The drawing order's main path: one step's words, one pixel's
       // history, one contrast, and back to the live view.
@@ -244,7 +248,7 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       for (let i = 0; i < 3 && !/^Step 2 of 12\./.test(await text('order-step')); ++i)
         await click(/^Step 1 of/.test(await text('order-step')) ? 'order-next' : 'order-back');
       assert.match(await text('order-step'), /^Step 2 of 12\. Pass 1 of 2, which culls the front-facing drawings \(counter-clockwise on the screen\): image 2 \(a far side\), drawn and blended over what was there: \d+ window pixels\.$/);
-      await shows(cx, cy, e.backAlone, e.tolerance);
+      await show(cx, cy, e.backAlone, e.tolerance);
       await engine.pointer([['move', ...at(cx + 0.5, cy + 0.5)], ['down'], ['up']]);
       // The driver clicks on whole CSS pixels: the window's pixel under the
       // click is the one asked for, or its neighbour.
@@ -267,7 +271,7 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       assert.match(await text('order-step'), /^Step 6 of 6\. The one pass, which culls nothing: .* \d+ pixels of the window differ from the exact result by more than 1 in a channel, by at most \d+; they are hatched\. At \d+ pixels a fragment came after a nearer one \(\d+ fragments in all\): order errors, dotted\.$/);
       // Between the marks' lines, which hatch every sixth diagonal, and away
       // from the picked pixel's mark.
-      await shows(cx - 12, cy + 12, e.clockwise, e.tolerance);
+      await show(cx - 12, cy + 12, e.clockwise, e.tolerance);
       // A scene of two objects: the cube inside the cube, in the two passes
       // of each in turn and in the nested order, at their last steps.
       const choose = (id, value) => engine.evaluate(`() => {
@@ -289,7 +293,7 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       assert.match(await text('order-step'), /^Step 24 of 24\. .* Here no pixel of the window differs from the exact result by more than 1, and no fragment came after a nearer one\.$/);
       await click('order-leave');
       box = await place();
-      await shows(cx, cy, e.twoPasses, e.tolerance);
+      await show(cx, cy, e.twoPasses, e.tolerance);
       await engine.pointer([['move', ...at(5, 5)], ['down'], ['up']]);
       await engine.key('q');
       for (const end = Date.now() + limit(5000); Date.now() < end;) {
@@ -302,6 +306,41 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       assert.deepEqual(await engine.errors(), []);
     } finally {
       await engine.close();
+    }
+  });
+
+  // The browser takes the context as the page makes it, and again while the
+  // program runs; given back 600 ms later each time, the program starts
+  // again and shows its default view.
+  test(`${name}: a context lost as the page makes it, and one lost while running, are waited for`, async () => {
+    const e = files.expect;
+    const planted = await serve({ extra: { '/faces/': `${files.dir}/faces` },
+                                  headScript: `(${plant})(${JSON.stringify({ atCreation: true })})` });
+    const engine = await open();
+    try {
+      await engine.goto(planted.origin + '/');
+      for (const moment of ['as the page makes it', 'while running']) {
+        if (moment === 'while running')
+          await engine.evaluate(() => window.orvalisFault.lose());
+        for (const end = Date.now() + limit(10000); Date.now() < end;) {
+          if (await engine.evaluate(() => document.body.dataset.life) === 'waiting')
+            break;
+          await sleep(100);
+        }
+        assert.equal(await engine.evaluate(() => document.body.dataset.life), 'waiting', `${name}, ${moment}`);
+        assert.equal(await textOf(engine, 'notice'), 'The browser took the viewer\'s drawing surface away. It ' +
+          'comes back by itself, and the program then starts again with the same images; the turn is lost.');
+        await sleep(600);
+        await engine.evaluate(() => window.orvalisFault.restore());
+        await waitForHelp(engine);
+        await shows(engine, `${name}, ${moment}`, cx, cy, e.twoPasses, e.tolerance);
+        await shows(engine, `${name}, ${moment}`, cx + 245, cy, e.black, 0);
+      }
+      assert.equal(await engine.evaluate(() => window.orvalisFault.deadObjects), 0);
+      assert.deepEqual(await engine.errors(), []);
+    } finally {
+      await engine.close();
+      planted.close();
     }
   });
 

@@ -46,9 +46,11 @@ const types = {
 // once `release()` is called (a slow link), `missing` a path it answers
 // with a 404, and with `splitPage` the page arrives in two parts, the head
 // and the rest, the rest only once the page's script has been sent whole.
-// `asked` counts the requests for each path.
+// `asked` counts the requests for each path. `headScript`, a script's
+// text, is written into the page before its own scripts, for the drivers
+// that cannot run one there themselves.
 export function serve({ wasmType = 'application/wasm', wasm, extra = {}, gzipEncoding = false, never, held,
-                        missing, splitPage = false } = {}) {
+                        missing, splitPage = false, headScript } = {}) {
   let scriptSent, release;
   const scriptDone = new Promise((resolve) => { scriptSent = resolve; });
   const released = new Promise((resolve) => { release = resolve; });
@@ -72,6 +74,13 @@ export function serve({ wasmType = 'application/wasm', wasm, extra = {}, gzipEnc
       await scriptDone;
       await new Promise((resolve) => setTimeout(resolve, 300));
       response.end(page.slice(cut));
+      return;
+    }
+    if (headScript && name === '/') {
+      const page = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+      const cut = page.indexOf('<meta charset="utf-8">') + '<meta charset="utf-8">'.length;
+      response.writeHead(200, { 'Content-Type': types['.html'] });
+      response.end(`${page.slice(0, cut)}\n<script>${headScript}</script>${page.slice(cut)}`);
       return;
     }
     if (name === '/page.js')

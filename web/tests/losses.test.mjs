@@ -8,6 +8,7 @@
 // shows, with no page error. A context never given back, one the browser
 // refuses, and a throw or an exit inside the program are said in words.
 import { assertClean, fixtures, launch, limit, openPage, serve } from './harness.mjs';
+import { plant } from './plant.mjs';
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -18,73 +19,6 @@ const lostWords = 'The browser has not given the viewer\'s drawing surface back.
   'on a new one.';
 const noWebGLWords = 'This browser has no WebGL, which the viewer draws with. Turn on hardware acceleration in ' +
   'the browser\'s settings, or try another browser.';
-
-// Run in the page before its scripts: the faults a test plants in WebGL.
-// Every GL object made on a lost context is counted; `plan.atCreation` loses
-// the page's first context as it is made, `plan.beforeMain` the viewer's as
-// the program's instance is made (once), `plan.arm` makes a WebGL call throw
-// once; `refuse`, set then or later, makes getContext give no WebGL context.
-export function plant(plan) {
-  const fault = window.orvalisFault = { deadObjects: 0, contexts: 0, refuse: Boolean(plan.refuse), extension: null };
-  const proto = WebGLRenderingContext.prototype;
-  for (const name of ['createBuffer', 'createFramebuffer', 'createProgram', 'createRenderbuffer', 'createShader',
-    'createTexture']) {
-    const make = proto[name];
-    proto[name] = function(...args) {
-      if (this.isContextLost())
-        fault.deadObjects += 1;
-      return make.apply(this, args);
-    };
-  }
-  // The next call of `name` throws an error with `what.message`, or, with
-  // `what.key`, first hands the viewer that key, as if pressed then.
-  fault.arm = (name, what) => {
-    const call = proto[name];
-    proto[name] = function(...args) {
-      proto[name] = call;
-      if (!what.key)
-        throw new Error(what.message);
-      document.getElementById('viewer').dispatchEvent(new KeyboardEvent('keydown', { key: what.key }));
-      return call.apply(this, args);
-    };
-  };
-  const viewerContext = () => document.getElementById('viewer').getContext('webgl');
-  fault.lose = (context = viewerContext()) => {
-    fault.extension = context.getExtension('WEBGL_lose_context');
-    fault.extension.loseContext();
-  };
-  fault.restore = () => fault.extension.restoreContext();
-  const getContext = HTMLCanvasElement.prototype.getContext;
-  const seen = new WeakSet();
-  HTMLCanvasElement.prototype.getContext = function(type, ...rest) {
-    if (type === 'webgl' && fault.refuse)
-      return null;
-    const context = getContext.call(this, type, ...rest);
-    if (type === 'webgl' && context && !seen.has(context)) {
-      seen.add(context);
-      fault.contexts += 1;
-      if (plan.atCreation && fault.contexts === 1)
-        fault.lose(context);
-    }
-    return context;
-  };
-  if (plan.beforeMain) {
-    const instantiate = WebAssembly.instantiate;
-    let once = true;
-    WebAssembly.instantiate = async function(...args) {
-      const made = await instantiate.apply(this, args);
-      if (once)
-        fault.lose(viewerContext());
-      once = false;
-      return made;
-    };
-  }
-  // Once for the tab: not again in the page loaded afresh.
-  if (plan.arm && !sessionStorage.getItem('orvalisArmed')) {
-    sessionStorage.setItem('orvalisArmed', 'yes');
-    fault.arm(...plan.arm);
-  }
-}
 
 let browser, server, files, reference;
 before(async () => {
@@ -271,27 +205,38 @@ for (const [name, reach, lostAlready] of phases) {
   });
 }
 
+// Each step's picture is the one it shows before any loss: the lesson draws
+// on the context given back with what it makes afresh there.
 test('lost at each step of the two passes in the drawing order, given back each time', async () => {
   const v = await open();
   try {
     await v.waitForHelp(files.expect.help);
     const stepText = () => v.page.locator('#order-step').textContent();
-    let steps = 1;
-    for (let step = 1; step <= steps; ++step) {
+    const toStep = async (step) => {
       await click(v, 'Drawing order');
       await lifeIs(v, 'order');
       await click(v, 'Pause');
       while (!(await stepText()).startsWith('Step 1 of'))
         await click(v, 'Back');
-      steps = Number((await stepText()).match(/^Step 1 of (\d+)\./)[1]);
       for (let i = 1; i < step; ++i)
         await click(v, 'Next');
-      assert.match(await stepText(), new RegExp(`^Step ${step} of ${steps}\\.`));
+      return Number((await stepText()).match(new RegExp(`^Step ${step} of (\\d+)\\.`))[1]);
+    };
+    const steps = await toStep(1);
+    assert.ok(steps > 6, `${steps} steps`);
+    const before = [await v.picture()];
+    for (let step = 2; step <= steps; ++step) {
+      await click(v, 'Next');
+      before.push(await v.picture());
+    }
+    await click(v, 'Leave');
+    for (let step = 1; step <= steps; ++step) {
+      await toStep(step);
+      assert.ok((await v.picture()).data.equals(before[step - 1].data), `step ${step} after a loss`);
       await lose(v);
       await saysWaiting(v);
       await backAsAtStart(v);
     }
-    assert.ok(steps > 6, `${steps} steps`);
     assertClean(v);
   } finally {
     await v.close();
