@@ -52,6 +52,18 @@ async function open(plan = {}, on = server) {
   return viewer;
 }
 
+// A test's body on a page with `plan` planted (open's); the page must then
+// be clean.
+const inPage = (plan, body, on) => async () => {
+  const v = await open(plan, on);
+  try {
+    await body(v);
+    assertClean(v);
+  } finally {
+    await v.close();
+  }
+};
+
 const lifeIs = (v, state) => v.page.waitForFunction((s) => document.body.dataset.life === s, state,
                                                     { timeout: limit(15000) });
 const lose = (v) => v.page.evaluate(() => window.orvalisFault.lose());
@@ -103,18 +115,13 @@ function fetchedOnce(v) {
   assert.ok([...v.asked.keys()].some((name) => name.endsWith('.wasm')), JSON.stringify([...v.asked]));
 }
 
-test('lost as the page makes its context: the page waits, then starts on the context given back', async () => {
-  const v = await open({ atCreation: true });
-  try {
+test('lost as the page makes its context: the page waits, then starts on the context given back',
+  inPage({ atCreation: true }, async (v) => {
     await saysWaiting(v);
     await backAsAtStart(v);
     assert.equal(await v.page.evaluate(() => window.orvalisFault.contexts), 1, 'a context made again');
     fetchedOnce(v);
-    assertClean(v);
-  } finally {
-    await v.close();
-  }
-});
+  }));
 
 test('lost while the program is still arriving: the wait, then the start once it is in, nothing fetched twice',
   async () => {
@@ -145,18 +152,12 @@ test('lost while the program is still arriving: the wait, then the start once it
   });
 
 test('lost just before the program makes its window, the page not yet told: nothing is made on it, then the wait',
-  async () => {
-    const v = await open({ beforeMain: true });
-    try {
-      await saysWaiting(v);
-      assert.equal(await v.stdout(), '');
-      await backAsAtStart(v);
-      fetchedOnce(v);
-      assertClean(v);
-    } finally {
-      await v.close();
-    }
-  });
+  inPage({ beforeMain: true }, async (v) => {
+    await saysWaiting(v);
+    assert.equal(await v.stdout(), '');
+    await backAsAtStart(v);
+    fetchedOnce(v);
+  }));
 
 // Each phase of a run the context is lost in: what brings the page there,
 // then the loss, in the same task where `during` says so.
@@ -187,9 +188,8 @@ const phases = [
   }, true],
 ];
 for (const [name, reach, lostAlready] of phases) {
-  test(`lost ${name}: the page waits, then starts again with the frame of a start without a fault`, async () => {
-    const v = await open();
-    try {
+  test(`lost ${name}: the page waits, then starts again with the frame of a start without a fault`,
+    inPage({}, async (v) => {
       await v.waitForHelp(files.expect.help);
       await reach(v);
       if (!lostAlready)
@@ -198,54 +198,43 @@ for (const [name, reach, lostAlready] of phases) {
       assert.equal(await v.page.evaluate(() => document.fullscreenElement), null);
       await backAsAtStart(v);
       fetchedOnce(v);
-      assertClean(v);
-    } finally {
-      await v.close();
-    }
-  });
+    }));
 }
 
 // Each step's picture is the one it shows before any loss: the lesson draws
 // on the context given back with what it makes afresh there.
-test('lost at each step of the two passes in the drawing order, given back each time', async () => {
-  const v = await open();
-  try {
-    await v.waitForHelp(files.expect.help);
-    const stepText = () => v.page.locator('#order-step').textContent();
-    const toStep = async (step) => {
-      await click(v, 'Drawing order');
-      await lifeIs(v, 'order');
-      await click(v, 'Pause');
-      while (!(await stepText()).startsWith('Step 1 of'))
-        await click(v, 'Back');
-      for (let i = 1; i < step; ++i)
-        await click(v, 'Next');
-      return Number((await stepText()).match(new RegExp(`^Step ${step} of (\\d+)\\.`))[1]);
-    };
-    const steps = await toStep(1);
-    assert.ok(steps > 6, `${steps} steps`);
-    const before = [await v.picture()];
-    for (let step = 2; step <= steps; ++step) {
+test('lost at each step of the two passes in the drawing order, given back each time', inPage({}, async (v) => {
+  await v.waitForHelp(files.expect.help);
+  const stepText = () => v.page.locator('#order-step').textContent();
+  const toStep = async (step) => {
+    await click(v, 'Drawing order');
+    await lifeIs(v, 'order');
+    await click(v, 'Pause');
+    while (!(await stepText()).startsWith('Step 1 of'))
+      await click(v, 'Back');
+    for (let i = 1; i < step; ++i)
       await click(v, 'Next');
-      before.push(await v.picture());
-    }
-    await click(v, 'Leave');
-    for (let step = 1; step <= steps; ++step) {
-      await toStep(step);
-      assert.ok((await v.picture()).data.equals(before[step - 1].data), `step ${step} after a loss`);
-      await lose(v);
-      await saysWaiting(v);
-      await backAsAtStart(v);
-    }
-    assertClean(v);
-  } finally {
-    await v.close();
+    return Number((await stepText()).match(new RegExp(`^Step ${step} of (\\d+)\\.`))[1]);
+  };
+  const steps = await toStep(1);
+  assert.ok(steps > 6, `${steps} steps`);
+  const before = [await v.picture()];
+  for (let step = 2; step <= steps; ++step) {
+    await click(v, 'Next');
+    before.push(await v.picture());
   }
-});
+  await click(v, 'Leave');
+  for (let step = 1; step <= steps; ++step) {
+    await toStep(step);
+    assert.ok((await v.picture()).data.equals(before[step - 1].data), `step ${step} after a loss`);
+    await lose(v);
+    await saysWaiting(v);
+    await backAsAtStart(v);
+  }
+}));
 
-test('a context never given back ends in words; "Start it again" then starts on a fresh canvas', async () => {
-  const v = await open({ atCreation: true });
-  try {
+test('a context never given back ends in words; "Start it again" then starts on a fresh canvas',
+  inPage({ atCreation: true }, async (v) => {
     await saysWaiting(v);
     await lifeIs(v, 'lost');
     assert.equal(await v.page.locator('#notice').textContent(), lostWords);
@@ -256,27 +245,17 @@ test('a context never given back ends in words; "Start it again" then starts on 
     await sameAsReference(v);
     assert.equal(await v.page.evaluate(() => window.orvalisFault.contexts), 2);
     fetchedOnce(v);
-    assertClean(v);
-  } finally {
-    await v.close();
-  }
-});
+  }));
 
-test('a context given back after the wait has ended still starts the program on it', async () => {
-  const v = await open();
-  try {
-    await v.waitForHelp(files.expect.help);
-    await lose(v);
-    await lifeIs(v, 'lost');
-    await restore(v);
-    await lifeIs(v, 'running');
-    await v.waitForHelp(files.expect.help);
-    await sameAsReference(v);
-    assertClean(v);
-  } finally {
-    await v.close();
-  }
-});
+test('a context given back after the wait has ended still starts the program on it', inPage({}, async (v) => {
+  await v.waitForHelp(files.expect.help);
+  await lose(v);
+  await lifeIs(v, 'lost');
+  await restore(v);
+  await lifeIs(v, 'running');
+  await v.waitForHelp(files.expect.help);
+  await sameAsReference(v);
+}));
 
 for (const [when, plan, reach] of [
   ['as the page starts', { refuse: true }, async () => {}],
@@ -288,24 +267,17 @@ for (const [when, plan, reach] of [
     await click(v, 'Start it again');
   }],
 ]) {
-  test(`a context the browser refuses ${when} is said as a browser without WebGL`, async () => {
-    const v = await open(plan);
-    try {
-      await reach(v);
-      const fault = v.page.locator('#fault');
-      await fault.waitFor();
-      assert.equal(await fault.textContent(), noWebGLWords);
-      assert.equal(await v.page.evaluate(() => document.body.dataset.life), 'failed');
-      assertClean(v);
-    } finally {
-      await v.close();
-    }
-  });
+  test(`a context the browser refuses ${when} is said as a browser without WebGL`, inPage(plan, async (v) => {
+    await reach(v);
+    const fault = v.page.locator('#fault');
+    await fault.waitFor();
+    assert.equal(await fault.textContent(), noWebGLWords);
+    assert.equal(await v.page.evaluate(() => document.body.dataset.life), 'failed');
+  }));
 }
 
-test('a throw inside the program before its first frame is said as its failure, with its message', async () => {
-  const v = await open({ arm: ['createTexture', { message: 'a planted fault' }] });
-  try {
+test('a throw inside the program before its first frame is said as its failure, with its message',
+  inPage({ arm: ['createTexture', { message: 'a planted fault' }] }, async (v) => {
     const fault = v.page.locator('#fault');
     await fault.waitFor();
     assert.equal(await fault.textContent(), 'The program stopped on an error: a planted fault. Start it again to ' +
@@ -318,14 +290,10 @@ test('a throw inside the program before its first frame is said as its failure, 
     assertClean(v);
     await click(v, 'Start it again');
     await v.waitForHelp(files.expect.help);
-  } finally {
-    await v.close();
-  }
-});
+  }));
 
-test('a throw inside the program once it runs is said as its failure, and nothing of the run reacts after', async () => {
-  const v = await open();
-  try {
+test('a throw inside the program once it runs is said as its failure, and nothing of the run reacts after',
+  inPage({}, async (v) => {
     await v.waitForHelp(files.expect.help);
     await v.page.evaluate(() => window.orvalisFault.arm('clear', { message: 'a planted fault' }));
     await v.page.locator('#commands button[data-key="z"]').click();
@@ -334,27 +302,17 @@ test('a throw inside the program once it runs is said as its failure, and nothin
     assert.equal(await fault.textContent(), 'The program stopped on an error: a planted fault. Start it again to ' +
       'load the page afresh.');
     assert.deepEqual(await v.pending(), { frames: 0, timers: 0 });
-    assertClean(v);
-  } finally {
-    await v.close();
-  }
-});
+  }));
 
 // The quit key, handed to the program as it makes its first texture: its
 // exit() comes before its first frame.
 test('an exit before the first frame is said as the program\'s exit, with its status; "Start it again" runs it',
-  async () => {
-    const v = await open({ arm: ['createTexture', { key: 'q' }] });
-    try {
-      await lifeIs(v, 'ended');
-      assert.equal(await v.page.locator('#ended').textContent(),
-        'The program ended with exit status 1 before it drew its first frame.');
-      assert.ok(await v.page.locator('#loading').isHidden());
-      await click(v, 'Start it again');
-      await lifeIs(v, 'running');
-      await v.waitForHelp(files.expect.help);
-      assertClean(v);
-    } finally {
-      await v.close();
-    }
-  });
+  inPage({ arm: ['createTexture', { key: 'q' }] }, async (v) => {
+    await lifeIs(v, 'ended');
+    assert.equal(await v.page.locator('#ended').textContent(),
+      'The program ended with exit status 1 before it drew its first frame.');
+    assert.ok(await v.page.locator('#loading').isHidden());
+    await click(v, 'Start it again');
+    await lifeIs(v, 'running');
+    await v.waitForHelp(files.expect.help);
+  }));
