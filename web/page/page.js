@@ -53,7 +53,7 @@ const loading = {
     faceNames.reduce((sum, name) => sum + site.faces[name][1], 0),
   got: new Map(),
   lastArrival: performance.now(),
-  drawn: false, // the page's first run has drawn
+  drawn: false, // done with: a run has drawn, or ended before it could
   count(file, bytes, size) {
     this.got.set(file, Math.min(size, (this.got.get(file) || 0) + bytes));
     this.lastArrival = performance.now();
