@@ -228,8 +228,10 @@ export function lesson(surface) {
     differs.getContext('2d').putImageData(marked, x0, y0);
   }
 
-  // The method shown in the scene shown, from its first step.
-  function showMethod(sceneName, name) {
+  // The method shown in the scene shown, from its first step or from `at`,
+  // with the exact result flipped to where `flipped` asks and the method
+  // has a picture of its own.
+  function showMethod(sceneName, name, { at = 1, flipped = false } = {}) {
     if (lost())
       return false;
     const scene = state.scenes[sceneName];
@@ -241,9 +243,9 @@ export function lesson(surface) {
     differs.width = width;
     differs.height = height;
     flip.disabled = !draws;
-    state.flipped = false;
-    flip.setAttribute('aria-pressed', 'false');
-    showStep(1, true);
+    state.flipped = flipped && !!draws;
+    flip.setAttribute('aria-pressed', String(state.flipped));
+    showStep(at, true);
     history.show();
     return true;
   }
@@ -278,32 +280,34 @@ export function lesson(surface) {
     return { width, height, items: exactLines(cleared, fragmentsHere) };
   }
 
-  const back = () => {
+  const stepTo = (at) => {
     play(false);
-    showStep(state.at - 1);
+    showStep(at);
   };
-  const next = () => {
-    play(false);
-    showStep(state.at + 1);
-  };
+  const back = () => stepTo(state.at - 1);
+  const next = () => stepTo(state.at + 1);
   orderPlay.addEventListener('click', () => play(!state.timer));
   byId('order-back').addEventListener('click', back);
   byId('order-next').addEventListener('click', next);
   flip.addEventListener('click', () => flipTo(!state.flipped));
+  // Chosen at the last step, a method opens at its last step, and the
+  // exact result shown stays shown: methods are compared where they end.
   const choose = () => {
+    const at = state.at === state.steps.length ? Infinity : 1, flipped = state.flipped;
     play(false);
-    showMethod(sceneChoice.value, how.value);
+    showMethod(sceneChoice.value, how.value, { at, flipped });
   };
   how.addEventListener('change', choose);
   sceneChoice.addEventListener('change', choose);
   // The replay's own keys, wherever the focus is, the choosers included
   // (their arrow keys still choose): a presenter's remote sends Page Down
-  // and Page Up. Other keys on the viewer are the program's, and bring the
-  // live view back.
+  // and Page Up; Home and End go to the first and the last step. Other keys
+  // on the viewer are the program's, and bring the live view back.
   document.addEventListener('keydown', (event) => {
     if (!state.opened || event.ctrlKey || event.altKey || event.metaKey)
       return;
-    const action = { n: next, PageDown: next, b: back, PageUp: back, k: () => play(!state.timer),
+    const action = { n: next, PageDown: next, b: back, PageUp: back, Home: () => stepTo(1),
+                     End: () => stepTo(Infinity), k: () => play(!state.timer),
                      e: () => flipTo(!state.flipped) }[event.key];
     if (!action)
       return;

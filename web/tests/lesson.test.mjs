@@ -177,6 +177,8 @@ async function enterOrder(v) {
 }
 const words = (v) => v.page.locator('#order-step').textContent();
 async function eachStep(v, body) {
+  // From the first: a method chosen at the last step opens at its last.
+  await v.page.keyboard.press('Home');
   const steps = Number((await words(v)).match(/ of (\d+)\./)[1]);
   for (let at = 1; at <= steps; ++at) {
     await body(at, await words(v));

@@ -300,3 +300,31 @@ for (const [name, keys, view] of placements) {
       }
     }));
 }
+
+// A teacher's path: End and Home, from the chooser too, which keeps its
+// choice; a method chosen at the last step opens at its last step, the exact
+// result still shown, and one chosen elsewhere at its first.
+test('End and Home go to the last and the first step; a method chosen at the last step opens at its last, ' +
+  'the exact result still shown', () => withTestFaces(shared, { device: laptop }, async (v) => {
+  await enterOrder(v);
+  const words = () => v.page.locator('#order-step').textContent();
+  const flipped = () => v.page.locator('#flip').getAttribute('aria-pressed');
+  await v.page.keyboard.press('End');
+  assert.match(await words(), /^Step 12 of 12\./);
+  await v.page.keyboard.press('Home');
+  assert.match(await words(), /^Step 1 of 12\./);
+  await v.page.locator('#how').focus();
+  await v.page.keyboard.press('End');
+  assert.match(await words(), /^Step 12 of 12\./);
+  assert.equal(await v.page.locator('#how').inputValue(), 'passes');
+  await v.page.selectOption('#how', 'onePass');
+  assert.match(await words(), /^Step 6 of 6\. The one pass/);
+  await v.page.keyboard.press('e');
+  assert.equal(await flipped(), 'true');
+  await v.page.selectOption('#how', 'passes');
+  assert.match(await words(), /^Step 12 of 12\./);
+  assert.equal(await flipped(), 'true');
+  await v.page.keyboard.press('Home');
+  await v.page.selectOption('#how', 'onePass');
+  assert.match(await words(), /^Step 1 of 6\./);
+}));
