@@ -56,9 +56,10 @@ export function lesson(surface) {
   flip.setAttribute('aria-pressed', 'false');
   flip.setAttribute('aria-keyshortcuts', 'E');
   byId('how-line').append(flip);
-  // The method shown, as a pixel's history names it: in the program's cube,
-  // the method alone.
-  const methodName = () => how.selectedOptions[0].textContent +
+  // The picture shown, as a pixel's history names it: the method's, or the
+  // exact result flipped to in its place; in the program's cube, alone.
+  const methodName = () => (state.flipped ? `the exact result, in place of ${how.selectedOptions[0].textContent}`
+                                          : how.selectedOptions[0].textContent) +
     (state.sceneName === 'program' ? '' : `, in ${sceneChoice.selectedOptions[0].textContent}`);
   const history = new PixelHistory(surface, state, { marked: () => showMarks(), linesAt: (x, y) => linesAt(x, y),
                                                       methodName });
@@ -168,7 +169,7 @@ export function lesson(surface) {
         markWrong(state.verdict, state.width, state.height);
     }
     byId('order-step').textContent = draws
-      ? stepText(state.steps[count - 1], count, state.steps.length, state.verdict)
+      ? stepText(state.steps[count - 1], count, state.steps.length, state.verdict, state.flipped)
       : layerText(count, state.steps.length, state.steps[count - 1].count);
     byId('order-back').disabled = state.at === 1;
     byId('order-next').disabled = state.at === state.steps.length;
@@ -197,6 +198,7 @@ export function lesson(surface) {
     state.flipped = on && !!state.draws;
     flip.setAttribute('aria-pressed', String(state.flipped));
     showStep(state.at);
+    history.show();
   }
 
   // The marks of what is wrong at the last step: the pixels that differ
@@ -258,7 +260,7 @@ export function lesson(surface) {
     if (lost())
       return null;
     const { scene, draws } = state;
-    if (draws) {
+    if (draws && !state.flipped) {
       const found = state.record.withGL((gl) => pixelHistory(gl, scene, draws, x, y));
       return found && { width: found.width, height: found.height, items: historyLines(found, state.steps) };
     }
@@ -277,7 +279,9 @@ export function lesson(surface) {
         over = blendOver(f.colour, over, blend);
       return { name: sideName(named[f.face]), depth: f.depth, colour: f.colour, blend, counts: f.counts, after: over };
     });
-    return { width, height, items: exactLines(cleared, fragmentsHere) };
+    // The whole exact picture is shown where it is flipped to: every line is.
+    const items = exactLines(cleared, fragmentsHere);
+    return { width, height, items: draws ? items.map(([, text]) => [0, text]) : items };
   }
 
   const stepTo = (at) => {

@@ -53,26 +53,29 @@ function passName(step) {
   return `${pass}, which ${culls}${step.depth ? '' : ', with the depth test off'}`;
 }
 // What is wrong with a method, at its last step: the pixels that differ
-// from the exact result and those where a fragment came after a nearer one.
-export function verdictText(v) {
+// from the exact result and those where a fragment came after a nearer one,
+// marked on the method's picture (`flipped`: the exact result is shown in
+// its place, without them).
+export function verdictText(v, flipped = false) {
+  const on = flipped ? ' on the method\'s picture' : '';
   if (v.differing === 0 && v.orderErrors === 0)
     return ' Here no pixel of the window differs from the exact result by more than 1, and no fragment came ' +
       'after a nearer one.';
   const differ = v.differing === 0 ? ' No pixel of the window differs from the exact result by more than 1.'
     : ` ${plural(v.differing, 'pixel')} of the window ${v.differing === 1 ? 'differs' : 'differ'} from the exact ` +
       `result by more than 1 in a channel, by at most ${v.largest}; ${v.differing === 1 ? 'it is' : 'they are'} ` +
-      'hatched.';
+      `hatched${on}.`;
   const order = v.orderErrors === 0 ? ' No fragment came after a nearer one.'
     : ` At ${plural(v.orderErrors, 'pixel')} a fragment came after a nearer one (${plural(v.late, 'fragment')} ` +
-      'in all): order errors, dotted.';
+      `in all): order errors, dotted${on}.`;
   return differ + order;
 }
 // Step `at` of `steps`; at a method's last, what is wrong with it
-// (`verdict`, null where there is none to say).
-export function stepText(step, at, steps, verdict) {
+// (`verdict`, null where there is none to say; `flipped`, as verdictText).
+export function stepText(step, at, steps, verdict, flipped = false) {
   let text = `Step ${at} of ${steps}. ${passName(step)}: ${sideName(step)}, ${whatItDid(step)}.`;
   if (verdict && at === steps)
-    text += verdictText(verdict);
+    text += verdictText(verdict, flipped);
   return text;
 }
 const ordinal = (k) => `${k}${k % 100 >= 11 && k % 100 <= 13 ? 'th' : ['th', 'st', 'nd', 'rd'][k % 10] || 'th'}`;

@@ -827,3 +827,36 @@ test('in the cube inside the cube a pixel\'s history names a blend over a nearer
             exact.map((l) => l.text).join('\n'));
   await v.shows(cx, cy, end, e.tolerance);
 }));
+
+// The exact result flipped to over a method: a pick then follows the
+// picture shown, the exact history far to near, its head naming it, ending
+// on the screen's colour; the words put the marks on the method's picture,
+// where they are, and flipping back gives the method's history again.
+test('with the exact result flipped to, a pick gives the exact history, ending on the screen\'s colour',
+  () => withTestFaces(shared, { device: laptop }, async (v, e) => {
+    await enterOrder(v);
+    await v.page.selectOption('#scene', 'inner');
+    await toLast(v);
+    assert.match(await words(v), /; they are hatched\. At \d+ pixels .*: order errors, dotted\.$/);
+    const method = await historyAt(v, cx, cy);
+    assert.match(method.at(-1).text, /^Read back from the frame: /);
+    await v.page.keyboard.press('e');
+    assert.match(await words(v), /; they are hatched on the method's picture\. At \d+ pixels .*: order errors, dotted on the method's picture\.$/);
+    await v.page.waitForFunction(() => /^The exact result here: /.test(
+      document.querySelector('#history-list li:last-child')?.textContent));
+    const exact = await historyShown(v, cx, cy);
+    assert.match(await v.page.locator('#history-head').textContent(),
+      /through the exact result, in place of the two culled passes, in /);
+    const last = exact.at(-1).text.match(/^The exact result here: (\d+), (\d+), (\d+)\.$/);
+    exact[exact.length - 1] = { ...exact.at(-1), frame: last.slice(1).map(Number) };
+    const end = assertChain(exact, 'flipped to the exact result, the centre');
+    assert.ok(exact.slice(1, -1).every((line) => /^Layer \d+, /.test(line.text)), exact.map((l) => l.text).join('\n'));
+    await v.shows(cx, cy, end, e.tolerance);
+    // The method's own colour there is another: the flip is what the screen shows.
+    assert.ok(method.at(-1).frame);
+    assert.notDeepEqual(end, method.at(-1).frame);
+    assert.equal(await v.page.locator('#history-list li[aria-current]').textContent(), exact.at(-1).text);
+    await v.page.keyboard.press('e');
+    await v.page.waitForFunction(() => /^Read back from the frame: /.test(
+      document.querySelector('#history-list li:last-child')?.textContent));
+  }));
