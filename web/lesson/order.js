@@ -321,7 +321,8 @@ export function lesson(surface) {
   }, true);
 
   return {
-    // `wanted`, from a link: the scene, method, step and picked pixel (of
+    // `wanted`, from a link: the scene, method, step, the exact result in
+    // its place, and picked pixel (the centre of a pixel of the screen, in
     // the program's window) to show, the step paused; a pair it cannot show
     // is noted in `bad`, as the link wrote it.
     open(record, wanted = {}, bad = []) {
@@ -350,20 +351,24 @@ export function lesson(surface) {
       marks.removeAttribute('hidden');
       if (wanted.pixel) {
         const { width, height } = surface.canvas;
-        history.pick(...wanted.pixel.map((c, k) => Math.floor((c + 0.5) * [width, height][k] / [state.width, state.height][k])));
+        history.pick(...wanted.pixel.map((c, k) => Math.floor(c * [width, height][k] / [state.width, state.height][k])));
       }
       if (wanted.step && wanted.step > state.steps.length)
         bad.push(`step=${wanted.step}`);
       else if (wanted.step)
         showStep(wanted.step);
+      if (wanted.exact)
+        flipTo(true);
       if (!('step' in wanted))
         play(true);
       return true;
     },
-    // What a link to the drawing order shown says: its scene, method, step
-    // and picked pixel (of the program's window, or null).
-    state: () => ({ scene: state.sceneName, how: state.method, step: state.at,
-                    pixel: history.windowPoint()?.map(Math.floor) ?? null }),
+    // What a link to the drawing order shown says: its scene, method, step,
+    // whether the exact result is shown in its place, and picked pixel (its
+    // centre in the program's window, with the drawing buffer's size, or null).
+    state: () => ({ scene: state.sceneName, how: state.method, step: state.at, exact: state.flipped,
+                    pixel: history.windowPoint() && { at: history.windowPoint(),
+                                                      buffer: [surface.canvas.width, surface.canvas.height] } }),
     // Leaving the drawing order, whatever leaves it: the panel and the marks
     // go, the run shows its live view again, where it still can, and the
     // lesson's working memory is let go.

@@ -1,9 +1,10 @@
 // A link to what the page shows: the address's fragment as readable pairs,
 // only those that differ from how the page starts, such as
 // "#scene=inner&how=nested&step=9&turn=20,-35". The drawing order's scene,
-// method, step and picked pixel (in the program's window), and the program's
-// turn, projection, zoom and modes. Reading one says each pair it does not
-// know, which is then left out.
+// method, step, the exact result shown in its place, and picked pixel (in
+// the program's window), and the program's turn, projection, zoom and
+// modes. Reading one says each pair it does not know or cannot decode,
+// which is then left out.
 
 import { list } from '../text.js';
 import { sceneNames } from '../lesson/scenes.js';
@@ -22,11 +23,26 @@ function pairs({ scenes, methods, windowSide, modes }) {
   };
   const degrees = (text) => (/^-?\d+(\.\d+)?$/.test(text) && Math.abs(Number(text)) <= 360 ? Number(text) : undefined);
   const round = (d) => String(Math.round(d * 5) / 5);
+  // A coordinate of the picked pixel's centre in the window's pixels: a
+  // whole pixel of the window (its centre), or, where the screen has other
+  // pixels than the window, the centre of the screen's own to two places.
+  const coordinate = (text) => (Number(text) >= windowSide ? undefined : /^\d+$/.test(text) ? Number(text) + 0.5
+    : /^\d+\.\d{1,2}$/.test(text) ? Number(text) : undefined);
+  // Written whole where a whole window pixel, the one it lies in or a
+  // neighbour, names the same pixel of the screen (the drawing buffer,
+  // `buffer` a side), else to two places.
+  const centre = ({ at, buffer }) => at.map((c, k) => {
+    const pixel = (w) => Math.floor(w * buffer[k] / windowSide);
+    const whole = [0, -1, 1].map((d) => Math.floor(c) + d).find((w) => w >= 0 && w < windowSide &&
+                                                                      pixel(w + 0.5) === pixel(c));
+    return whole === undefined ? c.toFixed(2) : String(whole);
+  }).join(',');
   return {
     scene: { read: (t) => (scenes.includes(t) ? t : undefined), start: 'program' },
     how: { read: (t) => (methods.includes(t) ? t : undefined), start: 'passes' },
     step: { read: (t) => whole(t, 1, 1000), start: null },
-    pixel: { read: (t) => two(t, (c) => whole(c, 0, windowSide - 1)), write: (p) => p.join(','), start: null },
+    exact: { read: onOff, write: (o) => (o ? 'on' : 'off'), start: false },
+    pixel: { read: (t) => two(t, coordinate), write: centre, start: null },
     turn: { read: (t) => two(t, degrees), write: (p) => p.map(round).join(','), start: [0, 0],
             same: (a, b) => a.every((d, k) => round(d) === round(b[k])) },
     projection: { read: (t) => ({ orthographic: true, perspective: false })[t],
@@ -40,20 +56,38 @@ function pairs({ scenes, methods, windowSide, modes }) {
 }
 
 // The link's pairs, read: {wanted, bad}, `wanted` the values of the pairs
-// known (by name), `bad` each pair as written that is not, in its order.
+// known (by name), `bad` each pair that is not, decoded where it can be,
+// else as written, in its order. Each is decoded on its own, so that one a
+// link mangled leaves the others whole.
 export function readLink(fragment, facts) {
   const known = pairs(facts), wanted = {}, bad = [];
+  const decoded = (text) => {
+    try {
+      return decodeURIComponent(text);
+    } catch {
+      return undefined;
+    }
+  };
   for (const pair of fragment.replace(/^#/, '').split('&').filter(Boolean)) {
     const at = pair.indexOf('=');
-    const name = at < 0 ? pair : decodeURIComponent(pair.slice(0, at));
-    const value = at < 0 ? '' : decodeURIComponent(pair.slice(at + 1));
-    const read = Object.hasOwn(known, name) ? known[name].read(value) : undefined;
+    const name = decoded(at < 0 ? pair : pair.slice(0, at));
+    const value = at < 0 ? '' : decoded(pair.slice(at + 1));
+    const read = value !== undefined && Object.hasOwn(known, name) ? known[name].read(value) : undefined;
     if (read === undefined)
-      bad.push(decodeURIComponent(pair));
+      bad.push(decoded(pair) ?? pair);
     else
       wanted[name] = read;
   }
   return { wanted, bad };
+}
+
+// A pair as the page echoes it: cut to a readable length, and isolated, so
+// that no character in it can turn the sentence round it.
+const echoLength = 40;
+export function echoed(pair) {
+  const characters = Array.from(pair);
+  const cut = characters.length > echoLength ? `${characters.slice(0, echoLength).join('')}…` : pair;
+  return `\u2068${cut}\u2069`;
 }
 
 // The fragment for `state` (values by the pairs' names), each pair that
@@ -87,6 +121,7 @@ const say = (text) => { document.getElementById('link-said').textContent = text;
 // modes, zoom and turn through its own keys and a drag, as a person would
 // give them; then the drawing order, where the link has its pairs.
 export async function follow(page) {
+  say('');
   const { wanted, bad } = readLink(location.hash, facts);
   const modes = page.modes();
   const keys = [['transparency', 'transparency', 't'], ['projection', 'orthographic', 'p'],
@@ -101,7 +136,7 @@ export async function follow(page) {
     page.run.drag(Math.round(wanted.turn[1] * 5), Math.round(wanted.turn[0] * 5));
   if ('spin' in wanted && wanted.spin !== modes.spin)
     page.run.key(' ');
-  const order = Object.fromEntries(['scene', 'how', 'step', 'pixel'].filter((n) => n in wanted)
+  const order = Object.fromEntries(['scene', 'how', 'step', 'exact', 'pixel'].filter((n) => n in wanted)
     .map((n) => [n, wanted[n]]));
   if (Object.keys(order).length) {
     // Once the program has drawn what the keys asked for.
@@ -109,7 +144,7 @@ export async function follow(page) {
     await page.openOrder(order, bad);
   }
   if (bad.length)
-    say(`The link's ${list(bad.map((pair) => `“${pair}”`))} ${bad.length === 1 ? 'is' : 'are'} not ` +
+    say(`The link's ${list(bad.map((pair) => `“${echoed(pair)}”`))} ${bad.length === 1 ? 'is' : 'are'} not ` +
       'understood here, and left out; the rest is shown.');
 }
 

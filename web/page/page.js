@@ -465,6 +465,14 @@ const linkPage = {
   order: () => (life.state === 'order' ? lessonLoaded.state() : null),
 };
 const withLink = (use) => import('./link.js').then((link) => link[use](linkPage));
+// A fragment changed while the page runs (a link pasted into the same tab,
+// Back, Forward) is followed as a fresh link is: the program starts afresh
+// and follows it once it has drawn.
+addEventListener('hashchange', () => {
+  followLink = true;
+  if (life.state !== 'loading')
+    start();
+});
 byId('copy-link').addEventListener('click', () => withLink('copy'));
 byId('order-leave').addEventListener('click', () => {
   life.take('leave');

@@ -38,10 +38,13 @@ test('a link opens the drawing order on its scene, method, step and pixel, the p
     assert.equal(await pressed(v, 'Orthographic p'), 'true');
     assert.equal(await pressed(v, 'Clockwise is front-facing f'), 'true');
     assert.equal(await pressed(v, 'Transparency t'), 'true');
-    // The turn and the zoom as the program holds them, read back.
-    assert.equal(await copied(v), `${shared.server.origin}/${fragment}`);
-    assert.equal(await v.page.evaluate(() => location.hash), fragment);
-    assert.equal(await v.page.locator('#link-said').textContent(), `The link to this view is copied: ${shared.server.origin}/${fragment}`);
+    // The turn and the zoom as the program holds them, read back; the pixel
+    // as the screen's own: at this 683 × 683 buffer the centre of its pixel
+    // 341, which the window's 320 named, is the window's 320.00.
+    const back = fragment.replace('pixel=320,300', 'pixel=320.00,300');
+    assert.equal(await copied(v), `${shared.server.origin}/${back}`);
+    assert.equal(await v.page.evaluate(() => location.hash), back);
+    assert.equal(await v.page.locator('#link-said').textContent(), `The link to this view is copied: ${shared.server.origin}/${back}`);
     // Out of the drawing order, a turn by the keys, and the link again.
     await v.page.getByRole('button', { name: 'Leave' }).click();
     await v.focus();
@@ -58,10 +61,90 @@ test('a pair of a link the page does not know is said and left out, and the rest
   try {
     await v.page.locator('#link-said').getByText(/not understood/).waitFor();
     assert.equal(await v.page.locator('#link-said').textContent(),
-      'The link\'s “scene=nowhere”, “colour=red” and “step=999” are not understood here, and left out; the rest is shown.');
+      'The link\'s “\u2068scene=nowhere\u2069”, “\u2068colour=red\u2069” and “\u2068step=999\u2069” are not understood ' +
+      'here, and left out; the rest is shown.');
     await v.page.locator('#order-step').getByText(/^Step 1 of 6\. The one pass/).waitFor();
     assert.equal(await pressed(v, 'Transparency t'), 'false');
     assert.equal(await copied(v), `${shared.server.origin}/#step=1&zoom=3&transparency=off`);
+  } finally {
+    await v.close();
+  }
+});
+
+// The picked pixel as the screen has it, at a drawing buffer of another size
+// than the window, and the exact result shown in the method's place: both
+// come back whole from the link Copy link gives.
+test('a link copied with the exact result shown opens on it, at the very pixel of the screen picked', async () => {
+  const v = await opened('#scene=inner&step=24');
+  let link;
+  const at = [431, 300];
+  try {
+    await v.page.locator('#order-step').getByText(/^Step 24 of 24\. /).waitFor();
+    const side = await v.page.evaluate(() => document.getElementById('viewer').width);
+    assert.notEqual(side, 640);
+    const box = await v.page.locator('#viewer').boundingBox();
+    await v.page.mouse.click(box.x + (at[0] + 0.5) * box.width / side, box.y + (at[1] + 0.5) * box.height / side);
+    await v.page.keyboard.press('e');
+    await v.page.locator('#history-head').getByText(/through the exact result, in place of/).waitFor();
+    link = await copied(v);
+    assert.match(link, /#scene=inner&step=24&exact=on&pixel=\d+(\.\d\d)?,\d+(\.\d\d)?$/);
+  } finally {
+    await v.close();
+  }
+  const again = await opened(link.slice(link.indexOf('#')));
+  try {
+    const head = again.page.locator('#history-head');
+    await head.getByText(/through the exact result, in place of the two culled passes, in a cube inside the cube:$/)
+      .waitFor();
+    assert.match(await head.textContent(), new RegExp(`^Pixel ${at[0]}, ${at[1]} of the `));
+    assert.equal(await again.page.locator('#flip').getAttribute('aria-pressed'), 'true');
+    assert.equal(await copied(again), link);
+    assert.deepEqual(again.problems, []);
+  } finally {
+    await again.close();
+  }
+});
+
+// Links as they reach a page: mangled, over-long, or with characters that
+// would turn a sentence round; each bad pair said, isolated and cut, the
+// rest shown, and nothing thrown.
+test('a link with a broken encoding or a long value says those pairs, isolated and cut, and shows the rest',
+  async () => {
+    const long = 'x'.repeat(100000);
+    const v = await opened(`#zoom=2&%E0%A4%A&how=onePass&scene=inner%ZZ&spin=%ff&colour=\u202Ered${long}&step=3`);
+    try {
+      await v.page.locator('#link-said').getByText(/not understood/).waitFor();
+      assert.equal(await v.page.locator('#link-said').textContent(),
+        'The link\'s “\u2068%E0%A4%A\u2069”, “\u2068scene=inner%ZZ\u2069”, “\u2068spin=%ff\u2069” and ' +
+        `“\u2068colour=\u202Ered${'x'.repeat(40 - 'colour=\u202Ered'.length)}…\u2069” are not understood here, and left out; the rest is shown.`);
+      await v.page.locator('#order-step').getByText(/^Step 3 of 6\. The one pass/).waitFor();
+      assert.equal(await copied(v), `${shared.server.origin}/#how=onePass&step=3&zoom=2`);
+      assert.deepEqual(v.problems, []);
+    } finally {
+      await v.close();
+    }
+  });
+
+// A fragment that changes under the running page, as a link pasted into the
+// same tab and Back and Forward change it: followed each time as a fresh
+// link would be.
+test('a fragment changed while the page runs is followed as a fresh link, Back and Forward too', async () => {
+  const v = await opened('');
+  try {
+    await v.page.evaluate(() => { location.hash = '#transparency=off&how=onePass'; });
+    await v.page.locator('#order-step').getByText(/^Step 1 of 6\. The one pass/).waitFor();
+    assert.equal(await pressed(v, 'Transparency t'), 'false');
+    await v.page.evaluate(() => { location.hash = '#zoom=1'; });
+    await v.waitForHelp(shared.files.expect.help);
+    await v.page.waitForFunction(() => document.body.dataset.life === 'running');
+    assert.equal(await pressed(v, 'Transparency t'), 'true');
+    await v.page.goBack();
+    await v.page.locator('#order-step').getByText(/^Step 1 of 6\. The one pass/).waitFor();
+    assert.equal(await pressed(v, 'Transparency t'), 'false');
+    await v.page.goForward();
+    await v.page.waitForFunction(() => document.body.dataset.life === 'running');
+    assert.equal(await copied(v), `${shared.server.origin}/#zoom=1`);
+    assert.deepEqual(v.problems, []);
   } finally {
     await v.close();
   }
