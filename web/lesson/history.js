@@ -20,8 +20,7 @@ export class PixelHistory {
     this.linesAt = linesAt;
     this.methodName = methodName;
     this.box = byId('history');
-    this.pixel = null;     // the picked pixel of the drawing buffer, or null
-    this.pickedIn = null;  // the buffer's size as it was picked
+    this.point = null;     // where the pick lies in the window's pixels (a pixel's centre), or null
     // In the drawing order a press on the view picks the pixel of the screen
     // under it, and the program sees none of the pointer's events.
     for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel']) {
@@ -61,34 +60,39 @@ export class PixelHistory {
   }
 
   clear() {
-    this.pixel = null;
+    this.point = null;
     byId('history-list').textContent = '';
   }
 
-  // The picked pixel of the drawing buffer as it is now: one picked before
-  // the buffer changed size (full screen, a turned phone) stays where it was
-  // on the view.
+  // The drawing buffer's size, and the window's.
+  sizes() {
+    return [[this.surface.canvas.width, this.surface.canvas.height], [this.order.width, this.order.height]];
+  }
+
+  // The picked pixel of the drawing buffer as it is now, the one under the
+  // picked point: one picked before the buffer changed size (full screen, a
+  // turned phone) stays where it was on the view, and comes back whole at
+  // the size it was picked at.
   pixelNow() {
-    const size = [this.surface.canvas.width, this.surface.canvas.height];
-    if (this.pixel && (this.pickedIn[0] !== size[0] || this.pickedIn[1] !== size[1])) {
-      this.pixel = this.pixel.map((c, k) => Math.min(size[k] - 1, Math.floor((c + 0.5) * size[k] / this.pickedIn[k])));
-      this.pickedIn = size;
-    }
-    return this.pixel;
+    const [size, window] = this.sizes();
+    return this.point && this.point.map((c, k) => Math.max(0, Math.min(size[k] - 1,
+                                                                        Math.floor(c * size[k] / window[k]))));
   }
 
   // Where the picked pixel lies in the window's pixels (its centre), which
   // the marks are drawn in; null with none picked.
   windowPoint() {
-    const at = this.pixelNow();
-    return at && [(at[0] + 0.5) * this.order.width / this.pickedIn[0],
-                  (at[1] + 0.5) * this.order.height / this.pickedIn[1]];
+    const at = this.pixelNow(), [size, window] = this.sizes();
+    return at && at.map((c, k) => (c + 0.5) * window[k] / size[k]);
   }
 
-  pick(x, y) {
-    const size = [this.surface.canvas.width, this.surface.canvas.height];
-    this.pixel = [x, y].map((c, k) => Math.max(0, Math.min(size[k] - 1, c)));
-    this.pickedIn = size;
+  // The buffer's pixel (x, y), or with `inWindow` the one under that point
+  // of the window's pixels (a link's).
+  pick(x, y, inWindow = false) {
+    const [size, window] = this.sizes();
+    const at = inWindow ? [x, y] : [x, y].map((c, k) => (Math.max(0, Math.min(size[k] - 1, c)) + 0.5) *
+                                                        window[k] / size[k]);
+    this.point = at.map((c, k) => Math.max(0, Math.min(window[k], c)));
     this.show();
   }
 

@@ -349,10 +349,8 @@ export function lesson(surface) {
       idle(() => state.record?.withGL((gl) => painterOf(gl).storedWorks(state.scene)));
       byId('order').hidden = false;
       marks.removeAttribute('hidden');
-      if (wanted.pixel) {
-        const { width, height } = surface.canvas;
-        history.pick(...wanted.pixel.map((c, k) => Math.floor(c * [width, height][k] / [state.width, state.height][k])));
-      }
+      if (wanted.pixel)
+        history.pick(...wanted.pixel, true);
       if (wanted.step && wanted.step > state.steps.length)
         bad.push(`step=${wanted.step}`);
       else if (wanted.step)

@@ -38,13 +38,10 @@ test('a link opens the drawing order on its scene, method, step and pixel, the p
     assert.equal(await pressed(v, 'Orthographic p'), 'true');
     assert.equal(await pressed(v, 'Clockwise is front-facing f'), 'true');
     assert.equal(await pressed(v, 'Transparency t'), 'true');
-    // The turn and the zoom as the program holds them, read back; the pixel
-    // as the screen's own: at this 683 × 683 buffer the centre of its pixel
-    // 341, which the window's 320 named, is the window's 320.00.
-    const back = fragment.replace('pixel=320,300', 'pixel=320.00,300');
-    assert.equal(await copied(v), `${shared.server.origin}/${back}`);
-    assert.equal(await v.page.evaluate(() => location.hash), back);
-    assert.equal(await v.page.locator('#link-said').textContent(), `The link to this view is copied: ${shared.server.origin}/${back}`);
+    // The turn and the zoom as the program holds them, read back.
+    assert.equal(await copied(v), `${shared.server.origin}/${fragment}`);
+    assert.equal(await v.page.evaluate(() => location.hash), fragment);
+    assert.equal(await v.page.locator('#link-said').textContent(), `The link to this view is copied: ${shared.server.origin}/${fragment}`);
     // Out of the drawing order, a turn by the keys, and the link again.
     await v.page.getByRole('button', { name: 'Leave' }).click();
     await v.focus();
