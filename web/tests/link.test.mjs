@@ -70,30 +70,33 @@ test('a pair of a link the page does not know is said and left out, and the rest
 
 // The picked pixel as the screen has it, at a drawing buffer of another size
 // than the window, and the exact result shown in the method's place: both
-// come back whole from the link Copy link gives.
+// come back whole from the link Copy link gives. The pixel is one that no
+// whole pixel of the window names, so that a link of window pixels alone
+// would open on its neighbour.
 test('a link copied with the exact result shown opens on it, at the very pixel of the screen picked', async () => {
-  const v = await opened('#scene=inner&step=24');
-  let link;
-  const at = [431, 300];
+  const v = await opened('#scene=inner&step=24&pixel=320,320');
+  let link, head;
   try {
-    await v.page.locator('#order-step').getByText(/^Step 24 of 24\. /).waitFor();
+    await v.page.locator('#history-head').getByText(/^Pixel /).waitFor();
     const side = await v.page.evaluate(() => document.getElementById('viewer').width);
-    assert.notEqual(side, 640);
+    const named = new Set(Array.from({ length: 640 }, (_, w) => Math.floor((w + 0.5) * side / 640)));
+    const x = [...Array(side).keys()].find((b) => b > side / 2 && !named.has(b));
+    assert.ok(x, `a ${side} buffer, every pixel of which a window pixel names`);
     const box = await v.page.locator('#viewer').boundingBox();
-    await v.page.mouse.click(box.x + (at[0] + 0.5) * box.width / side, box.y + (at[1] + 0.5) * box.height / side);
+    await v.page.mouse.click(box.x + (x + 0.5) * box.width / side, box.y + 300.5 * box.height / side);
     await v.page.keyboard.press('e');
     await v.page.locator('#history-head').getByText(/through the exact result, in place of/).waitFor();
+    head = await v.page.locator('#history-head').textContent();
+    assert.match(head, new RegExp(`^Pixel ${x}, 300 of the ${side} × ${side} drawing buffer`));
     link = await copied(v);
-    assert.match(link, /#scene=inner&step=24&exact=on&pixel=\d+(\.\d\d)?,\d+(\.\d\d)?$/);
+    assert.match(link, /#scene=inner&step=24&exact=on&pixel=\d+\.\d\d,\d+(\.\d\d)?$/);
   } finally {
     await v.close();
   }
   const again = await opened(link.slice(link.indexOf('#')));
   try {
-    const head = again.page.locator('#history-head');
-    await head.getByText(/through the exact result, in place of the two culled passes, in a cube inside the cube:$/)
-      .waitFor();
-    assert.match(await head.textContent(), new RegExp(`^Pixel ${at[0]}, ${at[1]} of the `));
+    await again.page.locator('#history-head').getByText(/through the exact result, in place of/).waitFor();
+    assert.equal(await again.page.locator('#history-head').textContent(), head);
     assert.equal(await again.page.locator('#flip').getAttribute('aria-pressed'), 'true');
     assert.equal(await copied(again), link);
     assert.deepEqual(again.problems, []);
