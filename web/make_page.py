@@ -19,7 +19,8 @@
   pairs it with a new one;
 - the face images gzip-compressed (faceN.tga.gz), which is what the page
   fetches and unpacks: compressed on the wire whatever the host, and about
-  a three-hundredth of the face's size for the demo's own.
+  a three-hundredth of the face's size for the demo's own;
+- the page's Content-Security-Policy, its inline scripts and style by hash.
 
     make_page.py SOURCE_DIR SITE_DIR FACES_DIR README FACTS_JSON PICTURE_FACE_ENV [BUNDLER]
 
@@ -31,6 +32,7 @@ modules.
 writes SCRIPT without its comments and indentation: the script the link
 appends to the program's own (run.js), which no minifier sees.
 """
+import base64
 import gzip
 import hashlib
 import html
@@ -234,6 +236,23 @@ def minify_inline(bundler, page):
     return re.sub(r"<script>(.*?)</script>", lambda m: f"<script>{run('js', m.group(1))}</script>", page, flags=re.S)
 
 
+def with_policy(page):
+    """The page with its Content-Security-Policy, first in its head after
+    the character set and the viewport: scripts from the site and its own
+    inline ones by hash, WebAssembly compiled, styles from the site and its
+    own by hash, and no objects, base address or form targets. A mistake in
+    what the page echoes can then never run script."""
+    def hashes(tag):
+        return " ".join("'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode() + "'"
+                        for text in re.findall(rf"<{tag}>(.*?)</{tag}>", page, flags=re.S))
+
+    policy = (f"script-src 'self' {hashes('script')} 'wasm-unsafe-eval'; style-src 'self' {hashes('style')}; "
+              "object-src 'none'; base-uri 'none'; form-action 'none'")
+    head = re.search(r'<meta name="viewport"[^>]*>', page)
+    return (page[:head.end()] + f'\n<meta http-equiv="Content-Security-Policy" content="{policy}">' +
+            page[head.end():])
+
+
 def starting_modes(page, modes):
     """The page with each mode button pressed, or not, and its state's word
     beside its name, as the program's state starts."""
@@ -325,7 +344,7 @@ def main(source, site, faces_dir, readme_path, facts_path, picture_face_path, bu
             .replace("@PAGE_JS@", "./" + page_js))
     if bundler:
         page = minify_inline(bundler, page)
-    write(f"{site}/index.html", page)
+    write(f"{site}/index.html", with_policy(page))
 
 
 if __name__ == "__main__":

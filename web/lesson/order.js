@@ -35,7 +35,11 @@ export function lesson(surface) {
   const state = { record: null, scenes: null, sceneName: 'program', scene: null, method: 'passes', draws: null,
                   entry: null, steps: null, at: 0, timer: 0, width: 0, height: 0, verdict: null, measured: null,
                   exact: null, memory: null, flipped: false, opened: false };
-  document.head.append(Object.assign(document.createElement('style'), { textContent: look }));
+  // A sheet of its own, made here: the page's policy lets in no style
+  // element made at run time.
+  const sheet = new CSSStyleSheet();
+  sheet.replaceSync(look);
+  document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
   const orderPlay = byId('order-play');
   const marks = byId('marks');
   const differs = byId('differs');

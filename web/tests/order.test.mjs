@@ -34,7 +34,8 @@ async function enterOrder(v) {
   await v.page.getByRole('button', { name: 'Pause', exact: true }).click();
   // These tests read the replayed picture itself: the marks over it (the
   // step's outline) are the lesson tests'.
-  await v.page.addStyleTag({ content: '#marks, #differs { visibility: hidden !important; }' });
+  await v.page.evaluate(() => ['marks', 'differs'].forEach((id) =>
+    document.getElementById(id).style.setProperty('visibility', 'hidden', 'important')));
 }
 
 // Two pictures of the viewer alike but for the focus ring at its edges.
