@@ -36,12 +36,6 @@ export class PixelHistory {
                   Math.floor((event.clientY - box.top) * canvas.height / box.height));
       }, true);
     }
-    // A buffer that changed size under a picked pixel: its history again, in
-    // the new one.
-    surface.refitted = () => {
-      if (order.opened)
-        this.show();
-    };
     // The arrow keys move the picked pixel by one pixel of the screen while
     // the history has the focus, ten at a time with Shift.
     this.box.addEventListener('keydown', (event) => {

@@ -13,7 +13,7 @@ import { describe } from './describe.js';
 import { look } from './look.js';
 import { blendOver, clearBytes, exactResult, sortedAt, wrong } from './exact.js';
 import { PixelHistory } from './history.js';
-import { measure, pixelHistory, windowSpace } from './measure.js';
+import { bufferSpace, measure, pixelHistory, windowSpace } from './measure.js';
 import { Memory, scratch } from './memory.js';
 import { methods, methodTitles } from './methods.js';
 import { painterOf } from './painter.js';
@@ -34,7 +34,7 @@ const svg = (id, attributes) => {
 export function lesson(surface) {
   const state = { record: null, scenes: null, sceneName: 'program', scene: null, method: 'passes', draws: null,
                   entry: null, steps: null, at: 0, timer: 0, width: 0, height: 0, verdict: null, measured: null,
-                  exact: null, memory: null, flipped: false, opened: false };
+                  exact: null, memory: null, screen: null, screenMemory: null, flipped: false, opened: false };
   // A sheet of its own, made here: the page's policy lets in no style
   // element made at run time.
   const sheet = new CSSStyleSheet();
@@ -77,6 +77,24 @@ export function lesson(surface) {
       state.exact = { name, ...state.record.withGL((gl) => exactResult(gl, scene, windowSpace(scene), state.memory)) };
     }
     return state.exact;
+  }
+  // The same in the screen's own pixels (the drawing buffer, in the
+  // viewport the program has there), which the exact picture shown and a
+  // pick's history through it are made of, so that each of its pixels is the
+  // screen's: made as it is first shown, and again as the buffer changes
+  // size. Where the buffer is the window, it is the window's.
+  function screenExactOf(name) {
+    const space = state.record.withGL((gl) => bufferSpace(gl));
+    const window = windowSpace(state.scenes[name]);
+    if (space.width === window.width && space.height === window.height &&
+        space.viewport.every((v, k) => v === window.viewport[k]))
+      return exactOf(name);
+    const s = state.screen;
+    if (s?.name !== name || s.result.width !== space.width || s.result.height !== space.height) {
+      const scene = state.scenes[name];
+      state.screen = { name, ...state.record.withGL((gl) => exactResult(gl, scene, space, state.screenMemory)) };
+    }
+    return state.screen;
   }
   // A method's drawings in a scene and their counts in the program's
   // window, once each; what is wrong with them once its last step is first
@@ -132,9 +150,10 @@ export function lesson(surface) {
   function view(gl) {
     const { scene, draws, at: count } = state;
     if (state.flipped || !draws) {
-      const exact = state.exact.result;
-      painterOf(gl).showPicture(scene, state.flipped ? exact.last : exact.pictures[count - 1], exact.width,
-                                exact.height);
+      // The screen's layers, which at an edge may be fewer than the window's.
+      const exact = screenExactOf(state.sceneName).result;
+      const picture = state.flipped ? exact.last : exact.pictures[Math.min(count, exact.layers) - 1];
+      painterOf(gl).showPicture(scene, picture, exact.width, exact.height);
     } else {
       painterOf(gl).show(scene, draws, count);
     }
@@ -165,7 +184,7 @@ export function lesson(surface) {
     state.at = Math.max(1, Math.min(state.steps.length, at));
     const { draws, at: count } = state;
     if (state.flipped || !draws)
-      exactOf(state.sceneName);
+      screenExactOf(state.sceneName);
     showView(now);
     if (draws && count === state.steps.length && !state.verdict) {
       state.verdict = verdictOf(state.entry);
@@ -268,16 +287,14 @@ export function lesson(surface) {
       const found = state.record.withGL((gl) => pixelHistory(gl, scene, draws, x, y));
       return found && { width: found.width, height: found.height, items: historyLines(found, state.steps) };
     }
-    const { width, height } = surface.canvas;
+    const { found, result } = screenExactOf(state.sceneName), { width, height } = result;
     if (x < 0 || y < 0 || x >= width || y >= height)
       return null;
-    const { found, result } = exactOf(state.sceneName);
-    const wx = Math.floor((x + 0.5) * result.width / width), wy = Math.floor((y + 0.5) * result.height / height);
     const faces = scene.faces.map((face, i) => ({ ...face, face: i }));
     const named = describe(scene, faces, faces.map(() => ({ nearer: {} })));
     let over = clearBytes(scene).slice(0, 3);
     const cleared = over;
-    const fragmentsHere = sortedAt(scene, found, (result.height - 1 - wy) * result.width + wx).map((f) => {
+    const fragmentsHere = sortedAt(scene, found, (height - 1 - y) * width + x).map((f) => {
       const blend = scene.faces[f.face].modes.blend;
       if (f.counts)
         over = blendOver(f.colour, over, blend);
@@ -291,6 +308,15 @@ export function lesson(surface) {
   const stepTo = (at) => {
     play(false);
     showStep(at);
+  };
+  // The buffer changed size under the drawing order: the exact picture made
+  // again in the screen's new pixels, and a picked pixel's history in them.
+  surface.refitted = () => {
+    if (!state.opened)
+      return;
+    if (state.flipped || !state.draws)
+      showStep(state.at, true);
+    history.show();
   };
   const back = () => stepTo(state.at - 1);
   const next = () => stepTo(state.at + 1);
@@ -334,7 +360,7 @@ export function lesson(surface) {
       if (!recorded)
         return false;
       Object.assign(state, { record, scenes: scenesOf(recorded), measured: new Map(), exact: null,
-                             memory: new Memory() });
+                             memory: new Memory(), screen: null, screenMemory: new Memory() });
       sceneChoice.value = wanted.scene ?? 'program';
       how.value = wanted.how ?? 'passes';
       history.clear();
@@ -385,6 +411,7 @@ export function lesson(surface) {
       byId('order-step').textContent = '';
       state.record?.live();
       state.record = state.scenes = state.scene = state.measured = state.exact = state.memory = null;
+      state.screen = state.screenMemory = null;
       scratch.release();
     },
   };

@@ -860,3 +860,42 @@ test('with the exact result flipped to, a pick gives the exact history, ending o
     await v.page.waitForFunction(() => /^Read back from the frame: /.test(
       document.querySelector('#history-list li:last-child')?.textContent));
   }));
+
+// Where the page says no pixel differs, the exact result flipped to changes
+// no pixel of the screen: at a 747 buffer (a laptop) and at a ratio of 2,
+// the program's cube in two passes and the cube inside the cube in the
+// nested order, each at its last step, the screen read in device pixels.
+for (const [name, device] of [['a laptop', laptop],
+  ['a pixel ratio of 2', { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 2 }]]) {
+  test(`on ${name}, flipping to the exact result where no pixel differs changes no pixel of the screen`, () =>
+    withTestFaces(shared, { device }, async (v) => {
+      await enterOrder(v);
+      const side = await v.page.evaluate(() => document.getElementById('viewer').width);
+      assert.ok(side !== 640 && side > 700, `a ${side} buffer`);
+      const screen = async () => {
+        const box = await v.page.locator('#viewer').boundingBox();
+        return decodePng(await v.page.screenshot({ clip: box, scale: 'device' }));
+      };
+      for (const [scene, how] of [['program', 'passes'], ['inner', 'nested']]) {
+        await v.page.selectOption('#scene', scene);
+        await v.page.selectOption('#how', how);
+        await v.page.keyboard.press('End');
+        assert.match(await words(v), /Here no pixel of the window differs from the exact result by more than 1/);
+        const method = await screen();
+        await v.page.keyboard.press('e');
+        assert.equal(await v.page.locator('#flip').getAttribute('aria-pressed'), 'true');
+        let changed;
+        for (const end = Date.now() + limit(5000); Date.now() < end;) {
+          const exact = await screen();
+          changed = 0;
+          for (let i = 0; i < exact.data.length; i += exact.channels)
+            changed += [0, 1, 2].some((k) => Math.abs(exact.data[i + k] - method.data[i + k]) > 1) ? 1 : 0;
+          if (changed === 0)
+            break;
+          await v.page.waitForTimeout(100);
+        }
+        assert.equal(changed, 0, `${scene}, ${how}: screen pixels the flip changed, of ${method.width} × ${method.height}`);
+        await v.page.keyboard.press('e');
+      }
+    }));
+}
