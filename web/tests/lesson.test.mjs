@@ -536,14 +536,15 @@ for (const [name, device, fullscreen] of screens) {
       assert.notEqual(c.width, 640, name);
       // The screen's picture, without the marks over it.
       await v.page.evaluate(() => { document.getElementById('marks').style.visibility = 'hidden'; });
-      const shot = decodePng(await v.page.screenshot({ scale: 'device' }));
+      let shot = decodePng(await v.page.screenshot({ scale: 'device' }));
       await v.page.evaluate(() => { document.getElementById('marks').style.visibility = ''; });
       const colour = (x, y) => {
         const p = bufferPoint(c, x, y);
         const i = (Math.floor(p.y * c.ratio) * shot.width + Math.floor(p.x * c.ratio)) * shot.channels;
         return [shot.data[i], shot.data[i + 1], shot.data[i + 2]];
       };
-      for (const [x, y, kind] of edgePixels(c.width, c.height, colour, 10)) {
+      const edges = edgePixels(c.width, c.height, colour, 10);
+      for (const [x, y, kind] of edges) {
         const point = bufferPoint(c, x, y);
         await v.page.mouse.click(point.x, point.y);
         const history = await historyShown(v, x, y, { buffer: true });
@@ -554,6 +555,25 @@ for (const [name, device, fullscreen] of screens) {
         const shown = colour(x, y);
         assert.ok(end.every((ch, k) => Math.abs(ch - shown[k]) <= 1),
           `${name}, a ${kind} edge at ${x}, ${y}: the screen shows ${shown}, the history ends on ${end}`);
+      }
+      // The exact result flipped to: the same edges through it, each ending
+      // on the screen's own pixel of the exact picture.
+      await v.page.keyboard.press('e');
+      await v.page.evaluate(() => { document.getElementById('marks').style.visibility = 'hidden'; });
+      shot = decodePng(await v.page.screenshot({ scale: 'device' }));
+      await v.page.evaluate(() => { document.getElementById('marks').style.visibility = ''; });
+      for (const [x, y, kind] of edges) {
+        const point = bufferPoint(c, x, y);
+        await v.page.mouse.click(point.x, point.y);
+        await v.page.waitForFunction(() => /^The exact result here: /.test(
+          document.querySelector('#history-list li:last-child')?.textContent));
+        const history = await historyShown(v, x, y, { buffer: true });
+        const last = history.at(-1).text.match(/^The exact result here: (\d+), (\d+), (\d+)\.$/);
+        history[history.length - 1] = { ...history.at(-1), frame: last.slice(1).map(Number) };
+        const end = assertChain(history, `${name}, the exact result, a ${kind} edge at ${x}, ${y}`);
+        const shown = colour(x, y);
+        assert.ok(end.every((ch, k) => Math.abs(ch - shown[k]) <= 1),
+          `${name}, the exact result, a ${kind} edge at ${x}, ${y}: the screen shows ${shown}, its history ends on ${end}`);
       }
     } finally {
       await v.close();
