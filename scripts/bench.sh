@@ -34,5 +34,7 @@ echo "The web page, in headless Chromium..."
 ensure_packages "${web_packages[@]}" "${browser_packages[@]}"
 bash scripts/run-web.sh --build-only >/dev/null
 ORVALIS_WEB_SITE="$(web_site)" ORVALIS_FACTS="$(facts_json "$web_build")" node web/tests/measure.mjs >"$results/web.json"
+ORVALIS_WEB_SITE="$(web_site)" ORVALIS_FACTS="$(facts_json "$web_build")" node web/tests/measure-screen.mjs \
+  >"$results/web-screen.json"
 echo
 python3 bench/ratios.py "$results"
