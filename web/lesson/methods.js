@@ -16,7 +16,7 @@ const twoPasses = (scene, objects) => objects.flatMap((o) => [...farPass(scene, 
 
 // The depth of an object's centre, and of a face's, as drawn: the larger,
 // the farther.
-function objectDepth(scene, object) {
+export function objectDepth(scene, object) {
   const faces = object.faces.map((i) => scene.faces[i]);
   const corners = faces.map(faceCentre);
   const centre = [0, 1, 2].map((k) => corners.reduce((sum, c) => sum + c[k], 0) / corners.length);
@@ -38,8 +38,10 @@ export const methods = {
     .map((i) => drawn(scene, i, { blend: true, cull: false })),
   // The far faces of every object, the outer ones first, then the near
   // faces, the inner ones first: a cube inside a cube drawn between the two
-  // passes of the outer one.
+  // passes of the outer one. Only where an object lies inside another.
   nested(scene) {
+    if (!scene.nested)
+      return [];
     const outerFirst = [...scene.objects].sort((a, b) => b.size - a.size);
     return [...outerFirst.flatMap((o) => farPass(scene, o)), ...outerFirst.reverse().flatMap((o) => nearPass(scene, o))];
   },

@@ -15,10 +15,10 @@ import { blendOver, clearBytes, exactResult, sortedAt, wrong } from './exact.js'
 import { PixelHistory } from './history.js';
 import { bufferSpace, measure, pixelHistory, windowSpace } from './measure.js';
 import { Memory, scratch } from './memory.js';
-import { methods, methodTitles } from './methods.js';
+import { methods, methodTitles, objectDepth } from './methods.js';
 import { painterOf } from './painter.js';
 import { sceneTitles, scenesOf } from './scenes.js';
-import { exactLines, historyLines, layerText, sideName, stepText } from './words.js';
+import { exactLines, historyLines, layerText, sideName, stepText, turnText } from './words.js';
 
 const byId = (id) => document.getElementById(id);
 const magenta = [255, 0, 255, 255], cyan = [0, 255, 255, 255];
@@ -192,13 +192,30 @@ export function lesson(surface) {
         markWrong(state.verdict, state.width, state.height);
     }
     byId('order-step').textContent = draws
-      ? stepText(state.steps[count - 1], count, state.steps.length, state.verdict, state.flipped)
+      ? stepText(state.steps[count - 1], count, state.steps.length, state.verdict, state.flipped) + turnWords()
       : layerText(count, state.steps.length, state.steps[count - 1].count);
     byId('order-back').disabled = state.at === 1;
     byId('order-next').disabled = state.at === state.steps.length;
     showMarks();
     history.showStep();
   }
+  // At the last step of the objects drawn whole in the scene's order, in a
+  // scene whose objects lie apart: whether this turn makes that order right.
+  function turnWords() {
+    const { scene } = state;
+    if (!scene.turnDecides || state.method !== 'passes' || state.at !== state.steps.length)
+      return '';
+    const nearest = scene.objects.reduce((a, b) => (objectDepth(scene, b) < objectDepth(scene, a) ? b : a));
+    return turnText(scene.objects[0].name, nearest.name);
+  }
+  // A method with no drawings in a scene is not offered there: the nested
+  // order where no object lies inside another.
+  function offer(sceneName) {
+    const scene = state.scenes[sceneName];
+    for (const option of how.options)
+      option.disabled = option.value !== 'reference' && !methods[option.value](scene).length;
+  }
+
   // A step about every second, from the first again where it had ended. The
   // button says what it will do.
   function play(on) {
@@ -259,6 +276,7 @@ export function lesson(surface) {
   function showMethod(sceneName, name, { at = 1, flipped = false } = {}) {
     if (lost())
       return false;
+    offer(sceneName);
     const scene = state.scenes[sceneName];
     const entry = measuredFor(sceneName, name), { draws, steps, width, height } = entry;
     if (draws && !draws.length)
@@ -329,6 +347,9 @@ export function lesson(surface) {
   const choose = () => {
     const at = state.at === state.steps.length ? Infinity : 1, flipped = state.flipped;
     play(false);
+    offer(sceneChoice.value);
+    if (how.selectedOptions[0].disabled)
+      how.value = 'passes';
     showMethod(sceneChoice.value, how.value, { at, flipped });
   };
   how.addEventListener('change', choose);

@@ -69,9 +69,12 @@ function cycleQuads(faces) {
 }
 
 // The scenes by name, with their titles; each made as scenesOf makes it:
-// {title, objects: [{name, kind, size, faces}], faces},
-// every face a drawing with `object`, its index. The program's own scene
-// keeps its drawings as `draws`, each with `face`.
+// {title, objects: [{name, kind, size, faces}], faces, nested, turnDecides},
+// every face a drawing with `object`, its index; `nested` where an object
+// lies inside another, `turnDecides` where the objects lie apart, so that
+// which is nearer, and so the order they must be drawn in, depends on the
+// turn. The program's own scene keeps its drawings as `draws`, each with
+// `face`.
 export const sceneTitles = {
   program: 'the program\'s cube', twoCubes: 'two cubes overlapping', inner: 'a cube inside the cube',
   crossing: 'two cubes passing through', cycle: 'three quads in a cycle',
@@ -84,7 +87,7 @@ export function scenesOf(recorded) {
   // A face of the program's cube, translucent in every scene of several
   // objects, whatever the program's transparency.
   const blended = (face) => ({ ...face, modes: { ...face.modes, blend: true, depth: true } });
-  const made = (title, objects) => {
+  const made = (title, objects, { nested = false, turnDecides = false } = {}) => {
     const faces = [];
     const placedObjects = objects.map(({ name, kind = 'cube', at = [0, 0, 0], size = 1, turn, own }, index) => {
       const transform = placed(at, size, turn);
@@ -94,20 +97,22 @@ export function scenesOf(recorded) {
       });
       return { name, kind, size, faces: list };
     });
-    return { ...recorded, draws: null, title, objects: placedObjects, faces };
+    return { ...recorded, draws: null, title, objects: placedObjects, faces, nested, turnDecides };
   };
   return {
     program: { ...program, title: sceneTitles.program,
                objects: [{ name: 'the cube', kind: 'cube', size: 1, faces: cube.map((_, i) => i) }],
                faces: cube.map((face) => ({ ...face, object: 0 })) },
+    // The nearer cube first, as the scene starts: the fixed order fails
+    // there, and is right once the scene is turned half round.
     twoCubes: made(sceneTitles.twoCubes, [
-      { name: 'the left cube', at: [-0.4, 0.15, -0.9], size: 0.5 },
-      { name: 'the right cube', at: [0.4, -0.15, 0.9], size: 0.5 },
-    ]),
+      { name: 'the right cube', at: [0.2, -0.1, 0.9], size: 0.5 },
+      { name: 'the left cube', at: [-0.2, 0.1, -0.9], size: 0.5 },
+    ], { turnDecides: true }),
     inner: made(sceneTitles.inner, [
       { name: 'the outer cube' },
       { name: 'the inner cube', size: 0.45, turn: [20, 30] },
-    ]),
+    ], { nested: true }),
     crossing: made(sceneTitles.crossing, [
       { name: 'the first cube', at: [-0.3, 0.12, 0], size: 0.6 },
       { name: 'the second cube', at: [0.3, -0.12, 0.05], size: 0.6, turn: [20, 35] },

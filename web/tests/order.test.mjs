@@ -329,3 +329,34 @@ test('End and Home go to the last and the first step; a method chosen at the las
   await v.page.selectOption('#how', 'onePass');
   assert.match(await words(), /^Step 1 of 6\./);
 }));
+
+// Scenes that teach at their start: the nested order only where one object
+// lies inside another; two cubes overlapping wrong in their fixed order as
+// the scene starts, right once turned half round, and the words say so.
+test('the nested order is offered only in the cube inside the cube; two cubes overlapping say that the turn ' +
+  'decides', () => withTestFaces(shared, { device: laptop }, async (v) => {
+  await enterOrder(v);
+  const words = () => v.page.locator('#order-step').textContent();
+  const offered = () => v.page.locator('#how option[value="nested"]').evaluate((option) => !option.disabled);
+  for (const [scene, want] of [['program', false], ['twoCubes', false], ['inner', true], ['crossing', false],
+    ['cycle', false]]) {
+    await v.page.selectOption('#scene', scene);
+    assert.equal(await offered(), want, scene);
+  }
+  await v.page.selectOption('#scene', 'inner');
+  await v.page.selectOption('#how', 'nested');
+  await v.page.selectOption('#scene', 'twoCubes');
+  assert.equal(await v.page.locator('#how').inputValue(), 'passes');
+  await v.page.keyboard.press('End');
+  assert.match(await words(), / pixels of the window differ from the exact result .* The objects are drawn in a fixed order, the right cube first, and from this turn it is the nearer: .* so the order is wrong here\. Turned half round, the right cube is the farther, and the same order is right\. The turn decides\.$/);
+  // Half round, by the arrow keys, 5 degrees each: the same order is right.
+  await v.page.getByRole('button', { name: 'Leave' }).click();
+  await v.focus();
+  for (let i = 0; i < 36; ++i)
+    await v.page.keyboard.press('ArrowRight');
+  await v.page.getByRole('button', { name: 'Drawing order' }).click();
+  await v.page.getByRole('button', { name: 'Pause', exact: true }).click();
+  await v.page.selectOption('#scene', 'twoCubes');
+  await v.page.keyboard.press('End');
+  assert.match(await words(), / Here no pixel of the window differs from the exact result by more than 1, and no fragment came after a nearer one\. The objects are drawn in a fixed order, the right cube first, and from this turn it is the farther, so the order is right here\. Turned half round, the right cube comes nearer, and the same order goes wrong\. The turn decides\.$/);
+}));

@@ -184,9 +184,11 @@ test("the program's cube: its two culled passes are the exact result, at any tur
   }
 }));
 
-test('two cubes overlapping: in a fixed order right from one side only, sorted by their centres right from both',
-  () => withPage(async (page) => {
-    for (const [turn, fixedRight] of [[[0, 0], true], [[10, 180], false]]) {
+// The nearer cube drawn first as the scene starts: wrong there and a little
+// turned either way, right from the other side.
+test('two cubes overlapping: in a fixed order wrong as the scene starts, right from the other side; sorted by ' +
+  'their centres right from both', () => withPage(async (page) => {
+    for (const [turn, fixedRight] of [[[0, 0], false], [[0, 30], false], [[0, -45], false], [[10, 180], true]]) {
       const scene = (await lessonCounts(page, { turn, asked: { twoCubes: ['passes', 'sortedObjects'] } })).twoCubes;
       const got = assertCounts(`two cubes turned ${turn}`, scene);
       const fixed = got['"passes"'], sorted = got['"sortedObjects"'];
