@@ -299,8 +299,14 @@ for (let round = 0; round < choiceRounds; ++round) {
     for (const how of methodNames) {
       const ms = await page.evaluate(([scene, how]) => new Promise((resolve) => {
         const began = performance.now();
-        // Both chosen, then told once, as one choice.
+        // Both chosen, then told once, as one choice; a method the scene
+        // does not offer (the nested order) is not timed.
         document.getElementById('scene').value = scene;
+        document.getElementById('scene').dispatchEvent(new Event('change'));
+        if (document.querySelector(`#how option[value="${how}"]`).disabled) {
+          resolve(null);
+          return;
+        }
         document.getElementById('how').value = how;
         document.getElementById('how').dispatchEvent(new Event('change'));
         const next = document.getElementById('order-next');
@@ -308,7 +314,8 @@ for (let round = 0; round < choiceRounds; ++round) {
           next.click();
         requestAnimationFrame(() => resolve(performance.now() - began));
       }), [scene, how]);
-      (choices[`${scene} ${how}`] ??= []).push(ms);
+      if (ms !== null)
+        (choices[`${scene} ${how}`] ??= []).push(ms);
     }
   await page.close();
 }

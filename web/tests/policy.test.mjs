@@ -53,7 +53,8 @@ test('the page declares its policy, refuses a script it did not ship, and runs w
     // result flipped to where a method has a picture of its own, and a pick.
     await page.getByRole('button', { name: 'Drawing order' }).click();
     await page.getByRole('button', { name: 'Pause', exact: true }).click();
-    const options = (id) => page.locator(`#${id} option`).evaluateAll((all) => all.map((o) => o.value));
+    // The options offered in the scene shown.
+    const options = (id) => page.locator(`#${id} option:not(:disabled)`).evaluateAll((all) => all.map((o) => o.value));
     const centre = await v.at(320.5, 320.5);
     for (const scene of await options('scene')) {
       await page.selectOption('#scene', scene);

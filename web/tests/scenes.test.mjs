@@ -172,7 +172,9 @@ async function withPage(body) {
 }
 
 const permutations = [[0, 1, 2], [0, 2, 1], [1, 0, 2], [1, 2, 0], [2, 0, 1], [2, 1, 0]];
-const all = ['passes', 'sortedObjects', 'sortedFaces', 'nested', 'onePass', 'noDepth'];
+// Every method offered in a scene of objects side by side or through each
+// other: the nested order only where one lies inside another.
+const all = ['passes', 'sortedObjects', 'sortedFaces', 'onePass', 'noDepth'];
 
 test("the program's cube: its two culled passes are the exact result, at any turn, in perspective and " +
   'orthographic', () => withPage(async (page) => {
