@@ -297,16 +297,13 @@ for (let round = 0; round < choiceRounds; ++round) {
   await page.locator('#order-play').click();
   for (const scene of sceneNames)
     for (const how of methodNames) {
+      // The nested order is offered only where a cube lies inside another.
+      if (how === 'nested' && scene !== 'inner')
+        continue;
       const ms = await page.evaluate(([scene, how]) => new Promise((resolve) => {
         const began = performance.now();
-        // Both chosen, then told once, as one choice; a method the scene
-        // does not offer (the nested order) is not timed.
+        // Both chosen, then told once, as one choice.
         document.getElementById('scene').value = scene;
-        document.getElementById('scene').dispatchEvent(new Event('change'));
-        if (document.querySelector(`#how option[value="${how}"]`).disabled) {
-          resolve(null);
-          return;
-        }
         document.getElementById('how').value = how;
         document.getElementById('how').dispatchEvent(new Event('change'));
         const next = document.getElementById('order-next');
@@ -314,8 +311,7 @@ for (let round = 0; round < choiceRounds; ++round) {
           next.click();
         requestAnimationFrame(() => resolve(performance.now() - began));
       }), [scene, how]);
-      if (ms !== null)
-        (choices[`${scene} ${how}`] ??= []).push(ms);
+      (choices[`${scene} ${how}`] ??= []).push(ms);
     }
   await page.close();
 }
