@@ -135,3 +135,20 @@ test('every button, tapped, does what its key or the middle button does, and aga
     await v.shows(cx, cy, e.twoPasses, e.tolerance);
     await everyButton(v, e);
   }));
+
+// Upright, with the drawing order open, Copy link and Full screen stay on
+// the screen, beside the replay's own buttons, and Copy link gives the link.
+test('on an upright 360 x 640 phone the drawing order keeps Copy link and Full screen on the screen', () =>
+  run({ ...devices['Galaxy S5'], viewport: { width: 360, height: 640 } }, async (v) => {
+    await v.page.getByRole('button', { name: 'Drawing order' }).tap();
+    await v.page.locator('#order-step').getByText(/^Step \d+ of/).waitFor();
+    const boxes = await v.page.evaluate(() => Object.fromEntries(['copy-link', 'full', 'order-next', 'viewer']
+      .map((id) => [id, document.getElementById(id).getBoundingClientRect().toJSON()])));
+    for (const [id, b] of Object.entries(boxes))
+      assert.ok(b.width > 0 && b.left >= 0 && b.top >= 0 && b.right <= 360 && b.bottom <= 640,
+        `${id} at ${JSON.stringify(b)}`);
+    assert.equal(await v.page.locator('#commands button[data-key="t"]').isVisible(), false);
+    await v.page.getByRole('button', { name: 'Copy link' }).tap();
+    await v.page.locator('#link-said').getByText(/^The (link to this view is copied|browser did not let the page copy the link; it is in the address bar): .*#/)
+      .waitFor();
+  }));
