@@ -263,7 +263,10 @@ const tieRanks = (scene) => scene.faces.map((face, i) => (frontFacing(face) ? sc
 // by more than 1 in a channel and the largest difference; and the pixels
 // where a fragment came after a nearer one (order errors), with how many
 // such fragments there were. Marks, one byte a pixel from the top row: 1
-// differs, 2 an order error, 3 both.
+// differs, 2 an order error, 3 both. Where few pixels differ (`lone`, up to
+// loneMost), each with where it lies: its window pixel from the top left
+// and how many faces have an edge there.
+export const loneMost = 5;
 export function wrong(found, exact, draws, last) {
   const { width, height } = found, n = width * height, tie = found.tie;
   const marks = new Uint8Array(n);
@@ -306,5 +309,23 @@ export function wrong(found, exact, draws, last) {
         late += after[i];
         marks[mark] |= 2;
       }
-  return { differing, largest, orderErrors, late, marks };
+  const lone = differing > loneMost ? null : [];
+  for (let mark = 0; lone && mark < n; ++mark)
+    if (marks[mark] & 1) {
+      const x = mark % width, y = (mark - x) / width;
+      lone.push({ x, y, edges: edgesAt(found, x, height - 1 - y) });
+    }
+  return { differing, largest, orderErrors, late, marks, lone };
+}
+
+// How many faces have an edge at pixel (x, y), from the bottom: faces that
+// reach it but not one of its four neighbours.
+function edgesAt(found, x, y) {
+  const reaches = (face, px, py) => {
+    const b = face.box;
+    return Boolean(b) && px >= b.x && py >= b.y && px < b.x + b.width && py < b.y + b.height &&
+      !Number.isNaN(face.depth[(py - b.y) * b.width + px - b.x]);
+  };
+  return found.faces.filter((face) => reaches(face, x, y) &&
+    [[1, 0], [-1, 0], [0, 1], [0, -1]].some(([dx, dy]) => !reaches(face, x + dx, y + dy))).length;
 }

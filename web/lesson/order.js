@@ -262,12 +262,19 @@ export function lesson(surface) {
     const marked = new ImageData(x1 - x0 + 1, y1 - y0 + 1), bytes = marked.data;
     for (let y = y0, k = 0; y <= y1; ++y)
       for (let x = x0, i = y * width + x0; x <= x1; ++x, ++i, k += 4) {
-        if ((m[i] & 1) && (x + y) % 6 < 2)
+        // A lone pixel is marked whole, where a hatch could miss it.
+        if ((m[i] & 1) && (verdict.lone || (x + y) % 6 < 2))
           bytes.set(magenta, k);
         else if ((m[i] & 2) && x % 4 === 2 && y % 4 === 2)
           bytes.set(cyan, k);
       }
-    differs.getContext('2d').putImageData(marked, x0, y0);
+    const context = differs.getContext('2d');
+    context.putImageData(marked, x0, y0);
+    // And ringed, so that a class sees where it is.
+    context.strokeStyle = 'rgb(255, 0, 255)';
+    context.lineWidth = 1;
+    for (const { x, y } of verdict.lone ?? [])
+      context.strokeRect(x - 4.5, y - 4.5, 10, 10);
   }
 
   // The method shown in the scene shown, from its first step or from `at`,

@@ -3,7 +3,7 @@
 // from GL's own definitions; each step's face outlined where it lies; one
 // pixel's history ending on the colour the frame holds; the contrasts; and
 // the replay in full screen and on phones.
-import { decodePng, limit, openPage, useBrowser, withTestFaces } from './harness.mjs';
+import { assertClean, decodePng, limit, openPage, useBrowser, withTestFaces } from './harness.mjs';
 import { assertChain, edgePixels, headSaid, parseHead, parseHistory } from './history.mjs';
 
 import assert from 'node:assert/strict';
@@ -919,3 +919,32 @@ for (const [name, device] of [['a laptop', laptop],
       }
     }));
 }
+
+// Lone differing pixels, where a class can find them: said with their
+// window pixels and where they lie, each marked whole on the marks' canvas
+// (which has the window's pixels) and ringed.
+test('a few differing pixels are said where they lie, and each is marked whole', async () => {
+  const v = await openPage(shared.browser, shared.server.origin,
+                           { device: laptop, url: `${shared.server.origin}/#how=noDepth&step=12&turn=30,-40` });
+  try {
+    await v.page.locator('#order-step').getByText(/^Step 12 of 12\./).waitFor();
+    const said = await words(v);
+    const m = said.match(/ (\d+) pixels? of the window differs? from the exact result by more than 1 in a channel, by at most \d+, marked: (.*)\. (No fragment|At \d+ pixels? a fragment)/);
+    assert.ok(m, said);
+    const places = [...m[2].matchAll(/pixel (\d+), (\d+), (at an edge where (two|\d+) faces meet|at the edge of a face|inside a face)/g)];
+    assert.equal(places.length, Number(m[1]), said);
+    assert.ok(places.length >= 1 && places.length <= 5, said);
+    const colours = await v.page.evaluate((at) => {
+      const canvas = document.getElementById('differs');
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      return { side: canvas.width, at: at.map(([x, y]) => Array.from(data.slice((y * canvas.width + x) * 4, (y * canvas.width + x) * 4 + 4))) };
+    }, places.map((p) => [Number(p[1]), Number(p[2])]));
+    assert.equal(colours.side, 640);
+    for (const [k, colour] of colours.at.entries())
+      assert.deepEqual(colour, [255, 0, 255, 255], `${places[k][0]}`);
+    assert.ok(await v.page.locator('#differs').isVisible());
+    assertClean(v);
+  } finally {
+    await v.close();
+  }
+});
