@@ -90,12 +90,10 @@ export function stepText(step, at, steps, verdict, flipped = false) {
 // say from where.
 export function turnText(first, nearer) {
   return first === nearer
-    ? ` The objects are drawn in a fixed order, ${first} first, and from this turn it is the nearer: the one ` +
-      'behind it comes after it and is turned away by the depth test where it lies behind, so the order is ' +
-      `wrong here. Turned half round, ${first} is the farther, and the same order is right. The turn decides.`
-    : ` The objects are drawn in a fixed order, ${first} first, and from this turn it is the farther, so the ` +
-      `order is right here. Turned half round, ${first} comes nearer, and the same order goes wrong. The turn ` +
-      'decides.';
+    ? ` Drawn in a fixed order, ${first} first: from this turn it is the nearer, so the order is wrong here; ` +
+      'turned half round, it is the farther, and the same order is right. The turn decides.'
+    : ` Drawn in a fixed order, ${first} first: from this turn it is the farther, so the order is right here; ` +
+      'turned half round, it comes nearer, and the same order goes wrong. The turn decides.';
 }
 const ordinal = (k) => `${k}${k % 100 >= 11 && k % 100 <= 13 ? 'th' : ['th', 'st', 'nd', 'rd'][k % 10] || 'th'}`;
 // Layer `at` of the exact result's `layers`, reaching `count` pixels.

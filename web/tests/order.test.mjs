@@ -348,7 +348,7 @@ test('the nested order is offered only in the cube inside the cube; two cubes ov
   await v.page.selectOption('#scene', 'twoCubes');
   assert.equal(await v.page.locator('#how').inputValue(), 'passes');
   await v.page.keyboard.press('End');
-  assert.match(await words(), / pixels of the window differ from the exact result .* The objects are drawn in a fixed order, the right cube first, and from this turn it is the nearer: .* so the order is wrong here\. Turned half round, the right cube is the farther, and the same order is right\. The turn decides\.$/);
+  assert.match(await words(), / pixels of the window differ from the exact result .* Drawn in a fixed order, the right cube first: from this turn it is the nearer, so the order is wrong here; turned half round, it is the farther, and the same order is right\. The turn decides\.$/);
   // Half round, by the arrow keys, 5 degrees each: the same order is right.
   await v.page.getByRole('button', { name: 'Leave' }).click();
   await v.focus();
@@ -358,5 +358,5 @@ test('the nested order is offered only in the cube inside the cube; two cubes ov
   await v.page.getByRole('button', { name: 'Pause', exact: true }).click();
   await v.page.selectOption('#scene', 'twoCubes');
   await v.page.keyboard.press('End');
-  assert.match(await words(), / Here no pixel of the window differs from the exact result by more than 1, and no fragment came after a nearer one\. The objects are drawn in a fixed order, the right cube first, and from this turn it is the farther, so the order is right here\. Turned half round, the right cube comes nearer, and the same order goes wrong\. The turn decides\.$/);
+  assert.match(await words(), / Here no pixel of the window differs from the exact result by more than 1, and no fragment came after a nearer one\. Drawn in a fixed order, the right cube first: from this turn it is the farther, so the order is right here; turned half round, it comes nearer, and the same order goes wrong\. The turn decides\.$/);
 }));
