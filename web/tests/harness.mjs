@@ -202,6 +202,22 @@ export function launch(extraArgs = []) {
   });
 }
 
+// For the benchmarks: a fresh page on the site in a context of its own
+// (`options`, Playwright's), the processor slowed four times, the program
+// drawn and the drawing order opened, its play paused.
+export async function slowedOrder(browser, origin, options) {
+  const context = await browser.newContext(options);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  await page.goto(origin + '/');
+  await page.waitForFunction(() => !document.getElementById('order-start').disabled, null, { timeout: 60000 });
+  await page.locator('#order-start').click();
+  await page.waitForFunction(() => document.getElementById('order-step').textContent.startsWith('Step'));
+  await page.locator('#order-play').click();
+  return { context, page };
+}
+
 // For a test file: the site served, the fixtures made and the browser
 // started before its tests, all ended after them.
 export function useBrowser() {

@@ -5,7 +5,7 @@
 // step, then the exact result flipped to, then the exact result chosen as
 // the method, each from the press to the animation frame after it; the
 // medians over ORVALIS_WEB_SCREEN_ROUNDS (3) fresh pages, ms.
-import { launch, serve } from './harness.mjs';
+import { launch, serve, slowedOrder } from './harness.mjs';
 
 const rounds = Number(process.env.ORVALIS_WEB_SCREEN_ROUNDS || 3);
 const sceneNames = ['program', 'twoCubes', 'inner', 'crossing', 'cycle'];
@@ -18,15 +18,8 @@ for (const ratio of [1, 2]) {
   const times = {};
   let side = 0;
   for (let round = 0; round < rounds; ++round) {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, deviceScaleFactor: ratio });
-    const page = await context.newPage();
-    const cdp = await context.newCDPSession(page);
-    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
-    await page.goto(server.origin + '/');
-    await page.waitForFunction(() => !document.getElementById('order-start').disabled, null, { timeout: 60000 });
-    await page.locator('#order-start').click();
-    await page.waitForFunction(() => document.getElementById('order-step').textContent.startsWith('Step'));
-    await page.locator('#order-play').click();
+    const { context, page } = await slowedOrder(browser, server.origin,
+                                                { viewport: { width: 1280, height: 800 }, deviceScaleFactor: ratio });
     side = await page.evaluate(() => document.getElementById('viewer').width);
     // From the call to the animation frame after it.
     const timed = (what, args) => page.evaluate(([what, args]) => new Promise((resolve) => {

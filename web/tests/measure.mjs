@@ -16,7 +16,7 @@
 // on (each task's own time, its inner tasks apart), as medians. Then the
 // drawing order: its first open, and each scene and method chosen, with the
 // processor slowed four times, and each method's drawing time (below).
-import { launch, serve } from './harness.mjs';
+import { launch, serve, slowedOrder } from './harness.mjs';
 
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -287,14 +287,7 @@ const sceneNames = ['program', 'twoCubes', 'inner', 'crossing', 'cycle'];
 const methodNames = ['passes', 'sortedObjects', 'sortedFaces', 'nested', 'onePass', 'noDepth', 'reference'];
 const choices = {};
 for (let round = 0; round < choiceRounds; ++round) {
-  const page = await browser.newPage(wideView);
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
-  await page.goto(server.origin + '/');
-  await page.waitForFunction(() => !document.getElementById('order-start').disabled, null, { timeout: 60000 });
-  await page.locator('#order-start').click();
-  await page.waitForFunction(() => document.getElementById('order-step').textContent.startsWith('Step'));
-  await page.locator('#order-play').click();
+  const { context, page } = await slowedOrder(browser, server.origin, wideView);
   for (const scene of sceneNames)
     for (const how of methodNames) {
       // The nested order is offered only where a cube lies inside another.
@@ -313,7 +306,7 @@ for (let round = 0; round < choiceRounds; ++round) {
       }), [scene, how]);
       (choices[`${scene} ${how}`] ??= []).push(ms);
     }
-  await page.close();
+  await context.close();
 }
 
 // Each method's drawing time: the lesson's painter drawing a method's whole
