@@ -33,4 +33,11 @@ export const look = `
   #how-line, #how-line select { font-size: 0.875rem; }
   #how-line { margin-top: 0.35rem; }
 }
+/* A phone on its side with room beside the viewer: the choosers' labels
+   and whole names again, on as many rows as they need. */
+@media (min-aspect-ratio: 6 / 5) and (max-height: 520px) and (min-width: 800px) {
+  #how-line label { position: static; width: auto; height: auto; overflow: visible; clip-path: none; }
+  #how-line { flex-wrap: wrap; }
+  #how-line select { flex: 0 1 auto; }
+}
 `;

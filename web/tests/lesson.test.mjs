@@ -948,3 +948,49 @@ test('a few differing pixels are said where they lie, and each is marked whole',
     await v.close();
   }
 });
+
+// A phone on its side: the choosers keep their labels and their whole names
+// (each as wide as its own longest choice), the viewer as high as before,
+// and a picked pixel's first blend is on the first screen, in its box.
+for (const [name, device] of phones.slice(0, 2)) {
+  test(`on a ${name} phone on its side the choosers keep their names and a history's first blend is on the screen`,
+    async () => {
+      const v = await openPage(shared.browser, shared.server.origin,
+                               { device, url: `${shared.server.origin}/#scene=inner&how=nested&step=1&pixel=320,320` });
+      try {
+        await v.page.locator('#history-list li').first().waitFor();
+        const seen = await v.page.evaluate(() => {
+          const box = (element) => element.getBoundingClientRect().toJSON();
+          // A chooser's own width, as wide as its longest choice: a copy of
+          // it, out of the layout.
+          const natural = (select) => {
+            const copy = select.cloneNode(true);
+            copy.removeAttribute('id');
+            copy.style.cssText = 'position: absolute; visibility: hidden; flex: none; width: auto;';
+            select.parentElement.append(copy);
+            const width = copy.getBoundingClientRect().width;
+            copy.remove();
+            return width;
+          };
+          const choosers = ['scene', 'how'].map((id) => {
+            const select = document.getElementById(id);
+            return { id, width: box(select).width, natural: natural(select),
+                     label: box(document.querySelector(`label[for="${id}"]`)).width };
+          });
+          const blend = [...document.querySelectorAll('#history-list li')].find((li) => / source \d+, \d+, \d+ with /.test(li.textContent));
+          return { choosers, blend: box(blend), history: box(document.getElementById('history')),
+                   viewer: box(document.getElementById('viewer')), height: innerHeight };
+        });
+        for (const c of seen.choosers) {
+          assert.ok(c.width >= c.natural - 0.5, `${name}: ${c.id} is ${c.width} px of its ${c.natural}`);
+          assert.ok(c.label > 20, `${name}: the ${c.id} label is ${c.label} px wide`);
+        }
+        assert.ok(seen.blend.top >= seen.history.top - 0.5 && seen.blend.top + 14 <= seen.history.bottom &&
+                  seen.history.bottom <= seen.height, `${name}: ${JSON.stringify(seen)}`);
+        assert.ok(seen.viewer.height >= 0.85 * seen.height, `${name}: the viewer ${seen.viewer.height} px high`);
+        assertClean(v);
+      } finally {
+        await v.close();
+      }
+    });
+}
