@@ -58,7 +58,7 @@ export class PixelHistory {
     byId('history-list').textContent = '';
   }
 
-  // The drawing buffer's size, and the window's.
+  // The drawing buffer's size, and the program's window's.
   sizes() {
     return [[this.surface.canvas.width, this.surface.canvas.height], [this.order.width, this.order.height]];
   }
@@ -68,25 +68,24 @@ export class PixelHistory {
   // turned phone) stays where it was on the view, and comes back whole at
   // the size it was picked at.
   pixelNow() {
-    const [size, window] = this.sizes();
-    return this.point && this.point.map((c, k) => Math.max(0, Math.min(size[k] - 1,
-                                                                        Math.floor(c * size[k] / window[k]))));
+    const [size, own] = this.sizes();
+    return this.point && this.point.map((c, k) => Math.max(0, Math.min(size[k] - 1, Math.floor(c * size[k] / own[k]))));
   }
 
   // Where the picked pixel lies in the window's pixels (its centre), which
   // the marks are drawn in; null with none picked.
   windowPoint() {
-    const at = this.pixelNow(), [size, window] = this.sizes();
-    return at && at.map((c, k) => (c + 0.5) * window[k] / size[k]);
+    const at = this.pixelNow(), [size, own] = this.sizes();
+    return at && at.map((c, k) => (c + 0.5) * own[k] / size[k]);
   }
 
   // The buffer's pixel (x, y), or with `inWindow` the one under that point
   // of the window's pixels (a link's).
   pick(x, y, inWindow = false) {
-    const [size, window] = this.sizes();
+    const [size, own] = this.sizes();
     const at = inWindow ? [x, y] : [x, y].map((c, k) => (Math.max(0, Math.min(size[k] - 1, c)) + 0.5) *
-                                                        window[k] / size[k]);
-    this.point = at.map((c, k) => Math.max(0, Math.min(window[k], c)));
+                                                        own[k] / size[k]);
+    this.point = at.map((c, k) => Math.max(0, Math.min(own[k], c)));
     this.show();
   }
 

@@ -85,9 +85,9 @@ export function lesson(surface) {
   // size. Where the buffer is the window, it is the window's.
   function screenExactOf(name) {
     const space = state.record.withGL((gl) => bufferSpace(gl));
-    const window = windowSpace(state.scenes[name]);
-    if (space.width === window.width && space.height === window.height &&
-        space.viewport.every((v, k) => v === window.viewport[k]))
+    const own = windowSpace(state.scenes[name]);
+    if (space.width === own.width && space.height === own.height &&
+        space.viewport.every((v, k) => v === own.viewport[k]))
       return exactOf(name);
     const s = state.screen;
     if (s?.name !== name || s.result.width !== space.width || s.result.height !== space.height) {
@@ -300,10 +300,10 @@ export function lesson(surface) {
     return true;
   }
 
-  // The picked pixel's history through the method shown: the drawing
+  // The picked pixel's history through the picture shown: the drawing
   // buffer's pixel (x, y) through the method's drawings; for the exact
-  // result, the fragments of the window's pixel it lies in, which the view
-  // shows there.
+  // result, shown as the method or flipped to, the fragments of that very
+  // pixel of the screen, far to near.
   function linesAt(x, y) {
     if (lost())
       return null;

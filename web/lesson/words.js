@@ -54,8 +54,9 @@ function passName(step) {
 }
 // A lone differing pixel, where a teacher can point at it: its window pixel
 // and whether faces meet there.
-const place = ({ x, y, edges }) => `pixel ${x}, ${y}, ` + (edges >= 2 ? `at an edge where ${edges === 2 ? 'two' : edges} ` +
-  'faces meet' : edges === 1 ? 'at the edge of a face' : 'inside a face');
+const place = ({ x, y, edges }) => `pixel ${x}, ${y}, ` +
+  (edges >= 2 ? `at an edge where ${edges === 2 ? 'two' : edges} faces meet`
+    : edges === 1 ? 'at the edge of a face' : 'inside a face');
 // What is wrong with a method, at its last step: the pixels that differ
 // from the exact result and those where a fragment came after a nearer one,
 // marked on the method's picture (`flipped`: the exact result is shown in
@@ -67,7 +68,8 @@ export function verdictText(v, flipped = false) {
       'after a nearer one.';
   const differ = v.differing === 0 ? ' No pixel of the window differs from the exact result by more than 1.'
     : v.lone ? ` ${plural(v.differing, 'pixel')} of the window ${v.differing === 1 ? 'differs' : 'differ'} from the ` +
-      `exact result by more than 1 in a channel, by at most ${v.largest}, marked${on}: ${list(v.lone.map(place), '; ')}.`
+      `exact result by more than 1 in a channel, by at most ${v.largest}, marked${on}: ` +
+      `${list(v.lone.map(place), '; ')}.`
     : ` ${plural(v.differing, 'pixel')} of the window ${v.differing === 1 ? 'differs' : 'differ'} from the exact ` +
       `result by more than 1 in a channel, by at most ${v.largest}; ${v.differing === 1 ? 'it is' : 'they are'} ` +
       `hatched${on}.`;
