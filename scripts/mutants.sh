@@ -33,6 +33,23 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 usage="bash scripts/mutants.sh [--budget SECONDS] [--sample N] [--seed N] [--scratch DIR] FILE..."
+help() {
+  cat <<TEXT
+Usage: $usage
+
+Plants machine-made faults in FILE..., one at a time, in a scratch copy of the
+work tree, runs the fastest test stage that covers each file, and prints each
+fault that no test caught, then each file's tally.
+
+  --budget SECONDS  the time spent on each file (300); Stryker's files stop there
+  --sample N        how many faults (C++, shell, Python) or lines (JavaScript,
+                    12) are drawn at random for a file; all faults by default
+  --seed N          which draw (1)
+  --scratch DIR     the copy goes there and stays, with its builds and
+                    report.jsonl (every fault's outcome), for the next run
+  --help            this text
+TEXT
+}
 budget=300
 sample=
 scratch=
@@ -47,6 +64,7 @@ while [ $# -gt 0 ]; do
       declare "${1#--}=$2"
       shift 2
       ;;
+    --help) help; exit 0 ;;
     --web-stage) web_stage=1; shift ;;
     --browser-stage) browser_stage=1; shift ;;
     -*) usage "$usage" ;;
@@ -57,14 +75,17 @@ done
 # The browser stage without the Firefox and WebKit run of its main path, which
 # Chromium's tests cover and which takes as long as all of them. It stops at
 # the first test that fails: that is the fault caught, and the rest would
-# only take longer.
+# only take longer. Its account stays in $web_build/tests.log, for the run to
+# say which test failed where no fault was planted. The copy's site is built
+# without the minifier and holds the faults' switches: it is held to a wire
+# limit of its own.
 browser_tests() {
   local site facts log pid
   site=$(web_site)
   facts=$(facts_json "$web_build")
-  log=$(mktemp)
+  log=$web_build/tests.log
   (cd web && exec setsid env ORVALIS_WEB_SITE="$site" ORVALIS_FACTS="$facts" ORVALIS_WEB_FIXTURES="$PWD/../build/tests/web-fixtures" \
-    node --test $(ls tests/*.test.mjs | grep -v engines)) >"$log" 2>&1 &
+    ORVALIS_WIRE_LIMIT_KIB=2048 node --test $(ls tests/*.test.mjs | grep -v engines)) >"$log" 2>&1 &
   pid=$!
   # For the run to end them and their browsers, should it stop Stryker.
   echo "$pid" >"$web_build/tests.pid"
@@ -72,7 +93,6 @@ browser_tests() {
     if grep -q '^not ok' "$log"; then
       kill -- -"$pid" 2>/dev/null
       wait "$pid"
-      rm -f "$log"
       return 1
     fi
     sleep 1
@@ -81,7 +101,6 @@ browser_tests() {
   local status=$?
   # Passed only with every test run and none failed or cancelled.
   grep -q '^# fail 0$' "$log" && grep -q '^# cancelled 0$' "$log" || status=1
-  rm -f "$log"
   return $status
 }
 
@@ -190,8 +209,23 @@ for file in "${files[@]}"; do
       (source=$PWD && cd "$tree/web" && ORVALIS_MUTANTS_REPORT_FILE=$report ORVALIS_MUTANTS_SOURCE=$source \
         ORVALIS_MUTANTS_STAGE="bash ../scripts/mutants.sh --web-stage $file" \
         on_display timeout --kill-after=30 "$budget" node_modules/.bin/stryker run --mutate "$lines") \
-        >"$scratch/stryker.log" 2>&1 ||
-        { tail -n 15 "$scratch/stryker.log"; echo "$file: Stryker stopped (the budget is $budget s)"; }
+        >"$scratch/stryker.log" 2>&1 || stopped=$?
+      if [ -z "${stopped:-}" ]; then
+        :
+      elif [ "$stopped" -eq 124 ] || [ "$stopped" -eq 137 ]; then
+        echo "$file: Stryker stopped at the budget of $budget s"
+      elif grep -qE '(failed tests|tests failed|went wrong) in the initial test run' "$scratch/stryker.log" &&
+        grep -qs '^not ok' "$tree/$web_build/tests.log"; then
+        # Its run without faults: which test failed, and how it begins.
+        echo "$file: the tests fail on the copy before any fault is planted:"
+        grep -A6 '^not ok' "$tree/$web_build/tests.log" | head -n 40
+        status=1
+      else
+        tail -n 15 "$scratch/stryker.log"
+        echo "$file: Stryker stopped (exit status $stopped), as it says above"
+        status=1
+      fi
+      unset stopped
       # Tests that Stryker's stop left running would take the next file's time.
       [ ! -f "$tree/$web_build/tests.pid" ] || kill -- -"$(cat "$tree/$web_build/tests.pid")" 2>/dev/null || true
       grep -A2 ': survived: ' "$scratch/stryker.log" || true

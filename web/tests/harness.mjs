@@ -163,8 +163,10 @@ export function siteFiles() {
 // Those a visit loads, the lesson in idle time among them: all but the code
 // for your own images, which holds their words and comes when files are
 // given, and the link's, which comes when a link is followed or copied.
+// Each is known by words that stand in one piece of its source, so that
+// they are found with the minifier or without it.
 export function visitFiles() {
-  return siteFiles().filter((name) => !['a picture, made ', 'not understood here, and left out']
+  return siteFiles().filter((name) => !['a picture, made ', 'understood here, and left out']
     .some((words) => fs.readFileSync(path.join(site, name)).includes(words)));
 }
 

@@ -35,7 +35,12 @@ async function wire(viewer) {
            received: () => [...bytes].filter(([id]) => asked.has(id)).map(([id, n]) => [paths.get(id), n]) };
 }
 
-test('the whole site, faces included, is under 256 KiB on the wire, each file once, and each face compressed', async () => {
+// The site as built for the page, minified; a mutation run's copy, built
+// without the minifier and with its faults' switches in, is held to a limit
+// of its own (ORVALIS_WIRE_LIMIT_KIB).
+const wireLimitKiB = Number(process.env.ORVALIS_WIRE_LIMIT_KIB || 256);
+test(`the whole site, faces included, is under ${wireLimitKiB} KiB on the wire, each file once, and each face ` +
+  'compressed', async () => {
   const { viewer, lessonIn } = await openWatched(shared.browser, shared.server.origin);
   try {
     // The first load's files all in, its lesson too, so that only the
@@ -62,7 +67,7 @@ test('the whole site, faces included, is under 256 KiB on the wire, each file on
       assert.ok(n < unpacked / 10, `${name}: ${n} bytes on the wire, against ${unpacked} unpacked`);
     }
     const total = files.reduce((sum, [, n]) => sum + n, 0);
-    assert.ok(total < 256 * 1024, `${total} bytes on the wire`);
+    assert.ok(total < wireLimitKiB * 1024, `${total} bytes on the wire`);
     assertClean(viewer);
   } finally {
     await viewer.close();
