@@ -34,10 +34,11 @@ export const look = `
   #how-line { margin-top: 0.35rem; }
 }
 /* A phone on its side with room beside the viewer: the choosers' labels
-   and whole names again, on as many rows as they need. */
+   and whole names again, each label beside its chooser, the flip beside
+   the method's. */
 @media (min-aspect-ratio: 6 / 5) and (max-height: 520px) and (min-width: 800px) {
   #how-line label { position: static; width: auto; height: auto; overflow: visible; clip-path: none; }
-  #how-line { flex-wrap: wrap; }
-  #how-line select { flex: 0 1 auto; }
+  #how-line { display: grid; grid-template-columns: auto minmax(0, max-content) auto; justify-content: start; }
+  #how-line #scene { grid-column: 2 / 4; justify-self: start; }
 }
 `;

@@ -34,7 +34,8 @@ const svg = (id, attributes) => {
 export function lesson(surface) {
   const state = { record: null, scenes: null, sceneName: 'program', scene: null, method: 'passes', draws: null,
                   entry: null, steps: null, at: 0, timer: 0, width: 0, height: 0, verdict: null, measured: null,
-                  exact: null, memory: null, screen: null, screenMemory: null, flipped: false, opened: false };
+                  exact: null, memory: null, screen: null, screenMemory: null, offered: null, flipped: false,
+                  opened: false };
   // A sheet of its own, made here: the page's policy lets in no style
   // element made at run time.
   const sheet = new CSSStyleSheet();
@@ -209,11 +210,16 @@ export function lesson(surface) {
     return turnText(scene.objects[0].name, nearest.name);
   }
   // A method with no drawings in a scene is not offered there: the nested
-  // order where no object lies inside another.
+  // order where no object lies inside another. Found once a scene, while
+  // the order is open: its scenes do not change.
   function offer(sceneName) {
-    const scene = state.scenes[sceneName];
+    if (!state.offered.has(sceneName)) {
+      const scene = state.scenes[sceneName];
+      state.offered.set(sceneName, new Set([...how.options].map((o) => o.value)
+        .filter((name) => name === 'reference' || methods[name](scene).length)));
+    }
     for (const option of how.options)
-      option.disabled = option.value !== 'reference' && !methods[option.value](scene).length;
+      option.disabled = !state.offered.get(sceneName).has(option.value);
   }
 
   // A step about every second, from the first again where it had ended. The
@@ -388,7 +394,7 @@ export function lesson(surface) {
       if (!recorded)
         return false;
       Object.assign(state, { record, scenes: scenesOf(recorded), measured: new Map(), exact: null,
-                             memory: new Memory(), screen: null, screenMemory: new Memory() });
+                             memory: new Memory(), screen: null, screenMemory: new Memory(), offered: new Map() });
       sceneChoice.value = wanted.scene ?? 'program';
       how.value = wanted.how ?? 'passes';
       history.clear();
@@ -439,7 +445,7 @@ export function lesson(surface) {
       byId('order-step').textContent = '';
       state.record?.live();
       state.record = state.scenes = state.scene = state.measured = state.exact = state.memory = null;
-      state.screen = state.screenMemory = null;
+      state.screen = state.screenMemory = state.offered = null;
       scratch.release();
     },
   };
