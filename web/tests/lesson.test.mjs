@@ -994,3 +994,16 @@ for (const [name, device] of phones.slice(0, 2)) {
       }
     });
 }
+
+// The keyboard alone: with no pixel picked yet, an arrow key in the history
+// picks the screen's middle pixel, as the start of a walk across it.
+test('an arrow key in the history with nothing picked picks the middle of the screen', () =>
+  withTestFaces(shared, { device: laptop }, async (v) => {
+    await enterOrder(v);
+    const side = await v.page.evaluate(() => document.getElementById('viewer').width);
+    await v.page.locator('#history').focus();
+    await v.page.keyboard.press('ArrowRight');
+    await v.page.locator('#history-head').getByText(new RegExp(`^Pixel ${side >> 1}, ${side >> 1} of the ${side} × ${side} drawing buffer`)).waitFor();
+    await v.page.keyboard.press('ArrowRight');
+    await v.page.locator('#history-head').getByText(new RegExp(`^Pixel ${(side >> 1) + 1}, ${side >> 1} of the `)).waitFor();
+  }));
