@@ -37,6 +37,9 @@ async function lessonCounts(page, { turn, orthographic = false, asked }) {
     const listOf = (scene, how) => {
       if (how === 'reversed')
         return methods.passes({ ...scene, objects: [...scene.objects].reverse() });
+      // The nested order of a scene that lists its inner object first.
+      if (how === 'nestedReversed')
+        return methods.nested({ ...scene, objects: [...scene.objects].reverse() });
       if (Array.isArray(how))
         return how.map((i) => ({ ...scene.faces[i], face: i, modes: { ...scene.faces[i].modes, cull: false } }));
       return methods[how](scene);
@@ -205,12 +208,14 @@ test('two cubes overlapping: in a fixed order wrong as the scene starts, right f
 test('the cube inside the cube: no order of whole objects is right; the outer far faces, the inner cube, then the ' +
   'outer near faces is', () => withPage(async (page) => {
   for (const turn of [[0, 0], [25, -40]]) {
-    const scene = (await lessonCounts(page, { turn, asked: { inner: ['passes', 'reversed', 'nested', 'sortedFaces'] } }))
-      .inner;
+    const scene = (await lessonCounts(page, { turn, asked: { inner: ['passes', 'reversed', 'nested', 'nestedReversed',
+                                                                  'sortedFaces'] } })).inner;
     const got = assertCounts(`inside, turned ${turn}`, scene);
     for (const how of ['"passes"', '"reversed"'])
       assert.ok(got[how].differing > 1000 && got[how].orderErrors > 1000, `${how}: ${JSON.stringify(got[how])}`);
-    assert.deepEqual([got['"nested"'].differing, got['"nested"'].orderErrors], [0, 0], `turned ${turn}`);
+    // The outer cube's passes around the inner cube, whichever the scene lists first.
+    for (const how of ['"nested"', '"nestedReversed"'])
+      assert.deepEqual([got[how].differing, got[how].orderErrors], [0, 0], `${how}, turned ${turn}`);
   }
 }));
 
