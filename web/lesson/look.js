@@ -33,10 +33,11 @@ export const look = `
   #how-line, #how-line select { font-size: 0.875rem; }
   #how-line { margin-top: 0.35rem; }
 }
-/* A phone on its side with room beside the viewer: the choosers' labels
-   and whole names again, each label beside its chooser, the flip beside
-   the method's. */
-@media (min-aspect-ratio: 6 / 5) and (max-height: 520px) and (min-width: 800px) {
+/* A phone on its side with room beside the viewer, and an upright one with
+   room for the labels: the choosers' labels and whole names, each label
+   beside its chooser, the flip beside the method's, in two rows. */
+@media (min-aspect-ratio: 6 / 5) and (max-height: 520px) and (min-width: 800px),
+       (max-width: 600px) and (min-width: 401px) and (min-height: 521px) {
   #how-line label { position: static; width: auto; height: auto; overflow: visible; clip-path: none; }
   #how-line { display: grid; grid-template-columns: auto minmax(0, max-content) auto; justify-content: start; }
   #how-line #scene { grid-column: 2 / 4; justify-self: start; }

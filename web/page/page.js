@@ -204,6 +204,22 @@ let fresh = true;         // no run has drawn on the canvas's context: the page'
 const notice = byId('notice');
 const refused = byId('refused');
 
+// An upright phone with the drawing order open: the viewer keeps the size
+// that the order's boxes, as they stand, leave it, and the step's words take
+// the room they need under it, the page growing where they need more than
+// the screen, so that every count is read whole and the viewer never moves.
+const upright = matchMedia('(max-width: 600px) and (min-height: 521px)');
+function holdView() {
+  const stage = byId('stage');
+  stage.classList.remove('held');
+  if (life.state !== 'order' || !upright.matches || document.fullscreenElement)
+    return;
+  stage.style.setProperty('--view-height', `${byId('view').getBoundingClientRect().height}px`);
+  stage.classList.add('held');
+}
+addEventListener('resize', () => holdView());
+document.addEventListener('fullscreenchange', () => holdView());
+
 // The page's life (life.js): the state it is in, shown. `take` moves it as
 // the event leads, shows the state it comes to and says whether it moved:
 // only then does the page do what the event asks.
@@ -238,10 +254,12 @@ const life = {
       loading.lastArrival = performance.now();
       loading.show();
     }
+    holdView();
     return true;
   },
 };
 document.body.dataset.life = life.state;
+
 
 // A start that cannot finish says so in words and offers to start again,
 // which loads the page afresh: a throw in the page's own code before the

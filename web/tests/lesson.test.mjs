@@ -750,7 +750,9 @@ test('in full screen on an upright screen the viewer keeps the width of the scre
 // Phones on their side and upright: the view, the step's words, the
 // replay's buttons and the first line of a picked pixel's history all on
 // the first screen, in text of 14 CSS px at least on a phone on its side;
-// upright, the view stays where it is as the words change.
+// upright, the view stays where it is as the words change. Upright, the
+// last step's counts take the history's room (tested below): the pixel is
+// picked a step before.
 const phones = [
   ['844 x 390', { ...devices['iPhone 13 landscape'], viewport: { width: 844, height: 390 } }],
   ['915 x 412', { ...devices['Pixel 7 landscape'], viewport: { width: 915, height: 412 } }],
@@ -767,7 +769,8 @@ for (const [name, device] of phones) {
       await v.page.getByRole('button', { name: 'Pause', exact: true }).tap();
       // Upright, the words of every step take the same room.
       const tops = [await viewerTop()];
-      for (let at = 1; at < 12; ++at) {
+      const sideOn = device.viewport.width > device.viewport.height;
+      for (let at = 1; at < (sideOn ? 12 : 11); ++at) {
         await v.page.getByRole('button', { name: 'Next', exact: true }).tap();
         tops.push(await viewerTop());
       }
@@ -803,10 +806,79 @@ for (const [name, device] of phones) {
       // The panel takes no more than it needs: the viewer keeps most of the
       // screen's narrower side.
       assert.ok(view.width >= 0.55 * Math.min(seen.width, seen.height), `${name}: the viewer is ${view.width} px`);
-      if (seen.width > seen.height)
+      if (sideOn)
         assert.ok(seen.sizes.every((size) => size >= 14), `${name}: text of ${seen.sizes} px`);
       else
         assert.ok(tops.every((top) => Math.abs(top - tops[0]) <= 0.5), `${name}: the viewer's top at ${tops}`);
+    }));
+}
+
+// Upright, the last step's words are whole: no box scrolls or clips them,
+// and the viewer, held at its size and place, leaves them the screen. The
+// longest words the lesson says: two cubes crossing, their faces sorted, and
+// two cubes overlapping in two passes, with the turn's words.
+const upright = [
+  ['360 x 640', { ...devices['Galaxy S5'], viewport: { width: 360, height: 640 } }],
+  ['390 x 664', devices['iPhone 13']],
+  ['412 x 839', devices['Pixel 7']],
+];
+for (const [name, device] of upright) {
+  test(`on an upright ${name} phone the last step's words are whole on the screen, the viewer where it was`, () =>
+    withTestFaces(shared, { device, focus: false }, async (v) => {
+      await v.page.getByRole('button', { name: 'Drawing order' }).tap();
+      await v.page.locator('#order-step').getByText(/^Step \d+ of/).waitFor();
+      await v.page.getByRole('button', { name: 'Pause', exact: true }).tap();
+      const seen = () => v.page.evaluate(() => {
+        const step = document.getElementById('order-step');
+        // Every box around the words that could cut them.
+        const clipping = [];
+        for (let e = step; e; e = e.parentElement) {
+          const style = getComputedStyle(e);
+          const b = e.getBoundingClientRect(), w = step.getBoundingClientRect();
+          if (style.overflowY !== 'visible' && e !== document.documentElement && e !== document.body &&
+              (w.bottom > b.bottom + 0.5 || e.scrollHeight > e.clientHeight + 1))
+            clipping.push(e.id || e.tagName);
+        }
+        return { clipping, words: step.textContent, box: step.getBoundingClientRect().toJSON(),
+                 height: innerHeight, viewer: document.getElementById('viewer').getBoundingClientRect().toJSON() };
+      });
+      const before = await seen();
+      for (const [scene, how, counts] of [['crossing', 'sortedFaces', 2], ['twoCubes', 'passes', 2]]) {
+        await v.page.selectOption('#scene', scene);
+        await v.page.selectOption('#how', how);
+        await v.page.locator('#order-step').focus();
+        await v.page.keyboard.press('End');
+        await v.page.locator('#order-step').getByText(/^Step (\d+) of \1\./).waitFor();
+        const last = await seen();
+        // The counts said: how many differ and by how much, and where order errors are.
+        assert.ok((last.words.match(/\d+ pixels/g) || []).length >= counts, last.words);
+        assert.deepEqual(last.clipping, [], `${name}, ${scene}: the words cut by ${last.clipping}`);
+        assert.ok(last.box.top >= 0 && last.box.bottom <= last.height,
+          `${name}, ${scene}: the words from ${last.box.top} to ${last.box.bottom} of ${last.height} px`);
+        assert.deepEqual([last.viewer.top, last.viewer.width], [before.viewer.top, before.viewer.width],
+          `${name}, ${scene}: the viewer moved`);
+      }
+    }));
+}
+
+// On a phone on its side the commands give the panel their place, but for
+// Copy link and Full screen, which the panel scrolls to after its history.
+for (const [name, device] of [['844 x 390', phones[0][1]], ['667 x 375', phones[2][1]]]) {
+  test(`on a ${name} phone on its side Copy link is reached in the drawing order, and copies`, () =>
+    withTestFaces(shared, { device, focus: false }, async (v) => {
+      await v.page.getByRole('button', { name: 'Drawing order' }).tap();
+      await v.page.locator('#order-step').getByText(/^Step \d+ of/).waitFor();
+      await v.page.selectOption('#scene', 'twoCubes');
+      await v.page.locator('#order-step').focus();
+      await v.page.keyboard.press('End');
+      assert.equal(await v.page.locator('#commands button[data-key="t"]').isVisible(), false);
+      // The tap scrolls the panel to it, and lands on it, not on what might cover it.
+      await v.page.getByRole('button', { name: 'Copy link' }).tap();
+      await v.page.locator('#link-said').getByText(/^The (link to this view is copied|browser did not let the page copy the link; it is in the address bar): .*#.*scene=twoCubes/)
+        .waitFor();
+      const [copy, viewer] = await v.page.evaluate(() => ['copy-link', 'viewer'].map((id) =>
+        document.getElementById(id).getBoundingClientRect().toJSON()));
+      assert.ok(copy.left >= viewer.right && copy.top >= 0 && copy.bottom <= device.viewport.height, JSON.stringify(copy));
     }));
 }
 
