@@ -876,9 +876,12 @@ for (const [name, device] of [['844 x 390', phones[0][1]], ['667 x 375', phones[
       await v.page.getByRole('button', { name: 'Copy link' }).tap();
       await v.page.locator('#link-said').getByText(/^The (link to this view is copied|browser did not let the page copy the link; it is in the address bar): .*#.*scene=twoCubes/)
         .waitFor();
-      const [copy, viewer] = await v.page.evaluate(() => ['copy-link', 'viewer'].map((id) =>
-        document.getElementById(id).getBoundingClientRect().toJSON()));
+      const [copy, viewer, ...panel] = await v.page.evaluate(() => ['copy-link', 'viewer', 'order-controls',
+        'order-step', 'how-line', 'history'].map((id) => document.getElementById(id).getBoundingClientRect().toJSON()));
       assert.ok(copy.left >= viewer.right && copy.top >= 0 && copy.bottom <= device.viewport.height, JSON.stringify(copy));
+      // Nothing of the panel under it.
+      for (const b of panel)
+        assert.ok(b.bottom <= copy.top + 0.5 || b.top >= copy.bottom - 0.5, `${JSON.stringify(b)} under ${JSON.stringify(copy)}`);
     }));
 }
 
