@@ -72,7 +72,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-# The browser stage without the Firefox and WebKit run of its main path, which
+# The browser stage, after the tests that need no browser, without the
+# Firefox and WebKit run of its main path, which
 # Chromium's tests cover and which takes as long as all of them. It stops at
 # the first test that fails: that is the fault caught, and the rest would
 # only take longer. Its account stays in $web_build/tests.log, for the run to
@@ -84,8 +85,11 @@ browser_tests() {
   site=$(web_site)
   facts=$(facts_json "$web_build")
   log=$web_build/tests.log
+  # First the tests of the pure modules, which need no browser: a second
+  # where they catch the fault.
+  (cd web && node --test tests/*.node.test.mjs) >"$log" 2>&1 || return 1
   (cd web && exec setsid env ORVALIS_WEB_SITE="$site" ORVALIS_FACTS="$facts" ORVALIS_WEB_FIXTURES="$PWD/../build/tests/web-fixtures" \
-    ORVALIS_WIRE_LIMIT_KIB=2048 node --test $(ls tests/*.test.mjs | grep -v engines)) >"$log" 2>&1 &
+    ORVALIS_WIRE_LIMIT_KIB=2048 node --test $(ls tests/*.test.mjs | grep -v -e engines -e "\.node\.")) >"$log" 2>&1 &
   pid=$!
   # For the run to end them and their browsers, should it stop Stryker.
   echo "$pid" >"$web_build/tests.pid"
