@@ -14,6 +14,9 @@ a line. scripts/mutants.sh makes the copy and the commands, and also asks
     mutants.py --lines SCRIPT COUNT SEED    COUNT lines of a script, for Stryker
     mutants.py --tally REPORT SKIP FILE SECONDS  the summary line of FILE's outcomes
                                                  after REPORT's first SKIP lines
+    mutants.py --survived FIRST REPORT SCRIPT    the lines of a script where a fault
+                                                 outlived FIRST's tests, for Stryker
+                                                 again; the other outcomes go to REPORT
 """
 import argparse
 import json
@@ -252,6 +255,22 @@ def script_lines(path, count, seed):
     return ",".join(f"{name}:{line}-{line}" for line in drawn)
 
 
+def survived_lines(first, report, path):
+    """Of a script's outcomes against the first tests (`first`): the lines
+    where a fault survived them, as Stryker's ranges, to be tried again with
+    every test; every outcome on the other lines is the script's own and goes
+    into `report`."""
+    with open(first) as lines:
+        entries = [json.loads(line) for line in lines if line.strip()]
+    again = sorted({e["line"] for e in entries if e["result"] == "survived"})
+    with open(report, "a") as out:
+        for entry in entries:
+            if entry["line"] not in again:
+                out.write(json.dumps(entry) + "\n")
+    name = os.path.relpath(path, "web")
+    return ",".join(f"{name}:{line}-{line}" for line in again)
+
+
 def tally(report, skip, path, minutes):
     """The summary line of `path` from the outcomes in `report` after its
     first `skip` lines, which earlier runs wrote."""
@@ -270,6 +289,9 @@ def tally(report, skip, path, minutes):
 def main():
     if sys.argv[1:2] == ["--lines"]:
         print(script_lines(sys.argv[2], int(sys.argv[3]), int(sys.argv[4])))
+        return 0
+    if sys.argv[1:2] == ["--survived"]:
+        print(survived_lines(sys.argv[2], sys.argv[3], sys.argv[4]))
         return 0
     if sys.argv[1:2] == ["--tally"]:
         print(tally(sys.argv[2], int(sys.argv[3]), sys.argv[4], float(sys.argv[5]) / 60))

@@ -10,9 +10,10 @@
 # native suite (CTest, on a virtual display); web/program/ProgramState.cpp
 # and web/make_page.py the same faults and the browser stage. The web
 # build's JavaScript (web/**/*.js: the program's, the GL layer's, the page's
-# and the lesson's) gets Stryker's faults, pinned in web/package.json, and
-# the browser stage in Chromium; there a fault that the web build refuses
-# counts as caught.
+# and the lesson's) gets Stryker's faults, pinned in web/package.json,
+# judged first by the tests that need no browser (web/tests/*.node.test.mjs,
+# a second a fault), and those they let through by the browser stage in
+# Chromium; there a fault that the web build refuses counts as caught.
 #
 # --budget (300) bounds the time spent on each file, --sample (all for C++,
 # shell and Python; 12 lines for JavaScript) how many faults, or lines of a
@@ -56,6 +57,7 @@ scratch=
 seed=1
 files=()
 web_stage=0
+node_stage=0
 browser_stage=0
 while [ $# -gt 0 ]; do
   case $1 in
@@ -66,6 +68,7 @@ while [ $# -gt 0 ]; do
       ;;
     --help) help; exit 0 ;;
     --web-stage) web_stage=1; shift ;;
+    --node-stage) node_stage=1; shift ;;
     --browser-stage) browser_stage=1; shift ;;
     -*) usage "$usage" ;;
     *) files+=("$1"); shift ;;
@@ -114,15 +117,15 @@ if [ "$browser_stage" -eq 1 ]; then
 fi
 [ ${#files[@]} -gt 0 ] || usage "$usage"
 
-if [ "$web_stage" -eq 1 ]; then
-  # Here, in the copy, each script Stryker mutates holds every one of its
-  # faults, each behind a test of which one is switched on. The fault of this
-  # run is written into the script's first line, so that the page and the
-  # build (which runs the GL layer's, the record's and the GLUT calls' files
-  # as it links) see the same; those files' own lines go into the program,
-  # but not their top, so the switch's helpers go in before the program's
-  # own code.
-  stash=build-web/mutant-scripts
+# Here, in the copy, each script Stryker mutates holds every one of its
+# faults, each behind a test of which one is switched on. The fault of this
+# run is written into the script's first line, so that the page and the
+# build (which runs the GL layer's, the record's and the GLUT calls' files
+# as it links) see the same; those files' own lines go into the program,
+# but not their top, so the switch's helpers go in before the program's
+# own code.
+switch_in() {
+  local stash=build-web/mutant-scripts
   mkdir -p "$stash"
   active=${__STRYKER_ACTIVE_MUTANT__:+\"$__STRYKER_ACTIVE_MUTANT__\"}
   switch="globalThis.__stryker__ = {activeMutant: ${active:-undefined}};"
@@ -138,6 +141,13 @@ if [ "$web_stage" -eq 1 ]; then
     esac
   done
   mv "$stash/pre.js.new" "$stash/pre.js"
+}
+if [ "$node_stage" -eq 1 ]; then
+  switch_in
+  cd web && exec node --test tests/*.node.test.mjs >/dev/null 2>&1
+fi
+if [ "$web_stage" -eq 1 ]; then
+  switch_in
   cmake --build "$web_build" -j"$(nproc)" >/dev/null 2>&1 || exit 1
   browser_tests >/dev/null 2>&1
   exit
@@ -210,9 +220,18 @@ for file in "${files[@]}"; do
       lines=$(python3 scripts/mutants.py --lines "$file" "${sample:-12}" "$seed")
       start=$SECONDS
       before=$(cat "$report" 2>/dev/null | wc -l || true)
-      (source=$PWD && cd "$tree/web" && ORVALIS_MUTANTS_REPORT_FILE=$report ORVALIS_MUTANTS_SOURCE=$source \
+      # First every fault against the tests that need no browser, seconds a
+      # fault; the lines where one survives them go to the browser stage.
+      : >"$scratch/node-report.jsonl"
+      (source=$PWD && cd "$tree/web" && ORVALIS_MUTANTS_REPORT_FILE=$scratch/node-report.jsonl \
+        ORVALIS_MUTANTS_SOURCE=$source ORVALIS_MUTANTS_STAGE="bash ../scripts/mutants.sh --node-stage $file" \
+        timeout --kill-after=30 "$budget" node_modules/.bin/stryker run --mutate "$lines") \
+        >"$scratch/stryker-node.log" 2>&1 || true
+      rm -rf "$tree/web/.stryker-tmp" "$tree/$web_build/mutant-scripts/${file##*/}"
+      lines=$(python3 scripts/mutants.py --survived "$scratch/node-report.jsonl" "$report" "$file")
+      [ -z "$lines" ] || (source=$PWD && cd "$tree/web" && ORVALIS_MUTANTS_REPORT_FILE=$report ORVALIS_MUTANTS_SOURCE=$source \
         ORVALIS_MUTANTS_STAGE="bash ../scripts/mutants.sh --web-stage $file" \
-        on_display timeout --kill-after=30 "$budget" node_modules/.bin/stryker run --mutate "$lines") \
+        on_display timeout --kill-after=30 "$((budget - (SECONDS - start)))" node_modules/.bin/stryker run --mutate "$lines") \
         >"$scratch/stryker.log" 2>&1 || stopped=$?
       if [ -z "${stopped:-}" ]; then
         :
