@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the README's pictures from the demo's own face images: the viewer on a
+# Makes the pictures of the README and the documents from the demo's own face images: the viewer on a
 # virtual display, turned by a real drag and switched by real keys, taken by
 # the project's screenshot tool.
 #   demo/turned.png  the cube seen from above and to the side, the far faces

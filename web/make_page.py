@@ -4,8 +4,9 @@
   they do not change as its first frame is shown;
 - the window title, the face file names, the display mode's context and the
   TGA header's layout from the viewer's facts (facts.json, as
-  tools/print_facts.cpp prints them), the controls table and the two passes'
-  explanation from the README, and how a picture becomes a face from
+  tools/print_facts.cpp prints them), the controls table from the README,
+  the two passes' explanation from the lesson's first chapter beside it
+  (docs/lesson/01-two-passes.md), and how a picture becomes a face from
   tools/picture-face.env, so that none of them is written a second time;
 - the page and its scripts without their comments (whole-line ones in the
   scripts), which are for its readers here;
@@ -267,6 +268,8 @@ def starting_modes(page, modes):
 
 def main(source, site, faces_dir, readme_path, facts_path, picture_face_path, bundler=None):
     readme = read(readme_path)
+    # What the two passes do, from the lesson's first chapter beside the README.
+    lesson = read(os.path.join(os.path.dirname(readme_path), "docs", "lesson", "01-two-passes.md"))
     facts = json.loads(read(facts_path))
     side, opacity = picture_face(read(picture_face_path))
     title = facts["windowTitle"]
@@ -337,7 +340,7 @@ def main(source, site, faces_dir, readme_path, facts_path, picture_face_path, bu
             .replace("@FILE_FAULT@", json.dumps(file_fault))
             .replace("@CONTEXT@", json.dumps(config["context"], separators=(",", ":")))
             .replace("@CONTROLS@", controls_table(readme))
-            .replace("@TWO_PASSES@", "\n".join(paragraphs(section(readme, "What the two passes do"))))
+            .replace("@TWO_PASSES@", "\n".join(paragraphs(section(lesson, "What the two passes do"))))
             .replace("@FACE_SIDE@", str(side))
             .replace("@FACE_OPACITY@", f"{opacity:g}")
             .replace("@PROGRAM_JS@", program_js)

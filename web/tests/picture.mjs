@@ -1,4 +1,4 @@
-// node web/tests/picture.mjs OUT.png [phone|full]: a README picture of the
+// node web/tests/picture.mjs OUT.png [phone|full]: a documents' picture of the
 // web page's first screen, taken by the tests' browser, with the demo's own
 // images and the cube turned by a real drag as in the native pictures. With
 // "phone", on a 412 CSS px phone (Playwright's Pixel 7, touch on), turned by
