@@ -2,13 +2,15 @@
 // each pixel every fragment of every face that reaches it, sorted by depth
 // and blended far to near over the clear. The fragments come from the GL:
 // each face drawn alone, nothing culled and no test, its colour and its
-// depth read back; the sorting and blending are done here, as the GL's own
-// blend sums are, a byte at a time. Then what is wrong with a method,
+// depth read back; the sorting is done here, and the blending by the
+// scene's own factors (blend.js), as the GL's own blend sums are, a byte at
+// a time. Then what is wrong with a method,
 // counted: the pixels that differ from the reference by more than 1 in a
 // channel, and those where a fragment came after a nearer one.
 import { boxOf, culledBy, frontFacing } from './describe.js';
 import { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf } from './painter.js';
 import { fresh, scratch } from './memory.js';
+import { blender } from './blend.js';
 
 const bare = { blend: false, depth: false, cull: false, cullFace: 0x0405, frontFace: 0x0901 };
 const top = 16777215; // 2^24 - 1: the depth buffer's 24 bits, the far plane's depth
@@ -68,16 +70,6 @@ export function fragments(gl, scene, space, pixel = null, memory = fresh) {
 
 // The clear colour as the GL stores it.
 export const clearBytes = (scene) => scene.clearColour.map((c) => Math.round(Math.max(0, Math.min(1, c)) * 255));
-
-// One blend of `source` (RGBA bytes) over `over` (RGB), as the GL stores it:
-// the scene's colour factors, source alpha and one minus it, where the face
-// is blended; else the source replaces what was there.
-export function blendOver(source, over, blended) {
-  if (!blended)
-    return [source[0], source[1], source[2]];
-  const a = source[3];
-  return [0, 1, 2].map((k) => Math.round((source[k] * a + over[k] * (255 - a)) / 255));
-}
 
 // The fragments at a pixel, far to near, as one sort gives them to the
 // exact result and to a pixel's history alike: `sort(i)` puts into `order`
@@ -159,7 +151,7 @@ export function sortedAt(scene, found, i) {
 // the last picture is the exact result.
 export function reference(scene, found, again = null, memory = fresh) {
   const n = found.width * found.height, clear = clearBytes(scene), faces = found.faces;
-  const blended = scene.faces.map((face) => face.modes.blend);
+  const blended = scene.faces.map((face) => face.modes.blend), mix = blender(scene.blend), mixed = [0, 0, 0];
   const { sort, order, counts: counting, place, ties } = sorter(scene, found);
   // One pass: a layer's picture is made as the first pixel with that many
   // fragments comes, from the one before it, which holds the final colour
@@ -193,11 +185,12 @@ export function reference(scene, found, again = null, memory = fresh) {
     let r = clear[0], g = clear[1], b = clear[2], now = cleared;
     for (let k = 0; k < words.length; ++k) {
       if (k < here) {
-        const f = order[k], c = faces[f].colour, j = place[f] * 4, a = c[j + 3];
+        const f = order[k], c = faces[f].colour, j = place[f] * 4;
         if (blended[f]) {
-          r = Math.round((c[j] * a + r * (255 - a)) / 255);
-          g = Math.round((c[j + 1] * a + g * (255 - a)) / 255);
-          b = Math.round((c[j + 2] * a + b * (255 - a)) / 255);
+          mix(c, j, r, g, b, mixed);
+          r = mixed[0];
+          g = mixed[1];
+          b = mixed[2];
         } else {
           r = c[j];
           g = c[j + 1];

@@ -11,7 +11,8 @@
 // run's record; it tells the page nothing.
 import { describe } from './describe.js';
 import { look } from './look.js';
-import { blendOver, clearBytes, exactResult, sortedAt, wrong } from './exact.js';
+import { blendOver } from './blend.js';
+import { clearBytes, exactResult, sortedAt, wrong } from './exact.js';
 import { PixelHistory } from './history.js';
 import { bufferSpace, measure, pixelHistory, windowSpace } from './measure.js';
 import { Memory, scratch } from './memory.js';
@@ -316,7 +317,8 @@ export function lesson(surface) {
     const { scene, draws } = state;
     if (draws && !state.flipped) {
       const found = state.record.withGL((gl) => pixelHistory(gl, scene, draws, x, y));
-      return found && { width: found.width, height: found.height, items: historyLines(found, state.steps) };
+      return found && { width: found.width, height: found.height,
+                        items: historyLines({ ...found, blend: scene.blend }, state.steps) };
     }
     const { found, result } = screenExactOf(state.sceneName), { width, height } = result;
     if (x < 0 || y < 0 || x >= width || y >= height)
@@ -328,11 +330,11 @@ export function lesson(surface) {
     const fragmentsHere = sortedAt(scene, found, (height - 1 - y) * width + x).map((f) => {
       const blend = scene.faces[f.face].modes.blend;
       if (f.counts)
-        over = blendOver(f.colour, over, blend);
+        over = blendOver(f.colour, over, blend, scene.blend);
       return { name: sideName(named[f.face]), depth: f.depth, colour: f.colour, blend, counts: f.counts, after: over };
     });
     // The whole exact picture is shown where it is flipped to: every line is.
-    const items = exactLines(cleared, fragmentsHere);
+    const items = exactLines(cleared, fragmentsHere, scene.blend);
     return { width, height, items: draws ? items.map(([, text]) => [0, text]) : items };
   }
 

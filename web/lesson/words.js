@@ -4,6 +4,7 @@
 // a learner can check them and each fragment's depth. From described steps
 // (describe.js), the exact result's counts (exact.js) and a pixel's history
 // (measure.js) alone.
+import { blendSums } from './blend.js';
 import { list } from '../text.js';
 
 export const plural = (count, one, many = one + 's') => `${count} ${count === 1 ? one : many}`;
@@ -122,17 +123,17 @@ function result(numerator, byte) {
     printed = exact.toFixed(digits);
   return byte === nearest ? `${printed}, stored as ${byte}` : `${printed}, which the GL stored as ${byte}`;
 }
-// The blend's sums with the weights as the GL holds them, in 255ths of the
-// source's alpha byte, ending on the bytes it stored (`after`).
-function blendWords(source, over, after) {
-  const a = source[3];
-  const sums = [0, 1, 2].map((k) => `${source[k]} × ${a}/255 + ${over[k]} × ${255 - a}/255 = ` +
-    result(source[k] * a + over[k] * (255 - a), after[k]));
-  return `source ${rgb(source)} with alpha ${a}/255, over ${rgb(over)}: ${sums.join('; ')}`;
+// The blend's sums with the weights as the GL holds them, in 255ths, by the
+// scene's factors (`factors`), ending on the bytes it stored (`after`).
+function blendWords(source, over, after, factors) {
+  const sums = blendSums(source, over, factors).map((s, k) => `${s.source} × ${s.sourceWeight}/255 + ` +
+    `${s.over} × ${s.overWeight}/255 = ${result(s.numerator, after[k])}`);
+  return `source ${rgb(source)} with alpha ${source[3]}/255, over ${rgb(over)}: ${sums.join('; ')}`;
 }
 
 // A pixel's history as lines, each with the step it tells of: the clear
-// before the first, the read-back with the last. Where the history has the
+// before the first, the read-back with the last; its blends by the factors
+// the scene was drawn with (`history.blend`). Where the history has the
 // fragments' depths, each line says its own, and a fragment blended after a
 // nearer one says which was nearer.
 export function historyLines(history, steps) {
@@ -160,7 +161,7 @@ export function historyLines(history, steps) {
         `drawn before it, ${nearer.length === 1 ? 'is' : 'are'} nearer here; the colour stays ${rgb(over)}.`]);
       return;
     }
-    items.push([i + 1, head + (step.blend ? blendWords(at.source, over, at.after)
+    items.push([i + 1, head + (step.blend ? blendWords(at.source, over, at.after, history.blend)
       : `source ${rgb(at.source)}, opaque: it covers ${rgb(over)}`) + `; after it, ${rgb(at.after)}.`]);
     over = at.after;
   });
@@ -171,8 +172,9 @@ export function historyLines(history, steps) {
 // The exact result's history of a pixel: the clear, then every fragment
 // there, far to near, each blended over the farther ones (`fragments`:
 // [{name, depth, colour, blend, counts, after}]; one that does not count
-// lies at the depth of the one before it), and the exact colour.
-export function exactLines(cleared, fragments) {
+// lies at the depth of the one before it), and the exact colour; blended by
+// `factors`, the scene's.
+export function exactLines(cleared, fragments, factors) {
   const items = [[0, `Cleared to ${rgb(cleared)}.`]];
   let over = cleared, layer = 0;
   for (const f of fragments) {
@@ -183,7 +185,7 @@ export function exactLines(cleared, fragments) {
     }
     ++layer;
     items.push([layer, `Layer ${layer}, ${f.name}, ${depthWords(f.depth)}: ` + (f.blend
-      ? blendWords(f.colour, over, f.after) : `source ${rgb(f.colour)}, opaque: it covers ${rgb(over)}`) +
+      ? blendWords(f.colour, over, f.after, factors) : `source ${rgb(f.colour)}, opaque: it covers ${rgb(over)}`) +
       `; after it, ${rgb(f.after)}.`]);
     over = f.after;
   }

@@ -2,7 +2,8 @@
 // a browser, on fragments made by hand: three pixels by two, three faces.
 // The colours are worked out here from the blend's definition, the layers
 // and marks from the pixels' own places.
-import { blendOver, clearBytes, reference, sortedAt, wrong } from '../lesson/exact.js';
+import { blendOver } from '../lesson/blend.js';
+import { clearBytes, reference, sortedAt, wrong } from '../lesson/exact.js';
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';

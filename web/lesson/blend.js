@@ -1,0 +1,82 @@
+// The GL's blend, one byte at a time, as the lesson works it out and says
+// it: the weight each blend factor gives the source's and the
+// destination's channels, in 255ths of a byte, and the byte the GL stores.
+// The exact result, a pixel's history and its sums all blend here, by the
+// factors the scene was drawn with, as the GL holds them: source and
+// destination for colour, then for alpha (scene.blend).
+
+const GL_ZERO = 0, GL_ONE = 1;
+const GL_SRC_COLOR = 0x0300, GL_ONE_MINUS_SRC_COLOR = 0x0301, GL_SRC_ALPHA = 0x0302, GL_ONE_MINUS_SRC_ALPHA = 0x0303;
+const GL_DST_ALPHA = 0x0304, GL_ONE_MINUS_DST_ALPHA = 0x0305, GL_DST_COLOR = 0x0306, GL_ONE_MINUS_DST_COLOR = 0x0307;
+const GL_SRC_ALPHA_SATURATE = 0x0308;
+
+// The program's blend: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA).
+export const overFactors = [GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA];
+
+// The weight, 0 to 255, that `factor` gives channel k (3 for alpha) of a
+// blend of source bytes `s` (RGBA) over destination bytes `d` (RGBA; an
+// alpha of 255 where the destination keeps none).
+function weight(factor, k, s, d) {
+  switch (factor) {
+    case GL_ZERO: return 0;
+    case GL_ONE: return 255;
+    case GL_SRC_COLOR: return s[k];
+    case GL_ONE_MINUS_SRC_COLOR: return 255 - s[k];
+    case GL_SRC_ALPHA: return s[3];
+    case GL_ONE_MINUS_SRC_ALPHA: return 255 - s[3];
+    case GL_DST_ALPHA: return d[3];
+    case GL_ONE_MINUS_DST_ALPHA: return 255 - d[3];
+    case GL_DST_COLOR: return d[k];
+    case GL_ONE_MINUS_DST_COLOR: return 255 - d[k];
+    case GL_SRC_ALPHA_SATURATE: return k === 3 ? 255 : Math.min(s[3], 255 - d[3]);
+    default: throw new Error(`the blend factor 0x${factor.toString(16)} is not one the lesson works out`);
+  }
+}
+
+// The sums of one blend of `source` over `over` with `factors`, channel by
+// channel (red, green, blue): each {source, sourceWeight, over, overWeight,
+// numerator}, the result being numerator / 255.
+export function blendSums(source, over, factors = overFactors) {
+  const d = over.length > 3 ? over : [over[0], over[1], over[2], 255];
+  return [0, 1, 2].map((k) => {
+    const sourceWeight = weight(factors[0], k, source, d), overWeight = weight(factors[1], k, source, d);
+    return { source: source[k], sourceWeight, over: d[k], overWeight,
+             numerator: source[k] * sourceWeight + d[k] * overWeight };
+  });
+}
+
+// The byte the GL stores for a sum: the nearest, no more than 255.
+export const stored = (numerator) => Math.min(255, Math.round(numerator / 255));
+
+// One blend of `source` (RGBA bytes) over `over` (RGB, or RGBA), as the GL
+// stores it, where the face is blended; else the source replaces what was
+// there.
+export function blendOver(source, over, blended, factors = overFactors) {
+  if (!blended)
+    return [source[0], source[1], source[2]];
+  return blendSums(source, over, factors).map((s) => stored(s.numerator));
+}
+
+// A blend of one fragment by `factors`, for a loop over many: the red,
+// green and blue bytes stored, from the source's bytes at `colour[j…j+3]`
+// over r, g, b (an opaque destination), written into `out`.
+export function blender(factors = overFactors) {
+  const d = [0, 0, 0, 255], s = [0, 0, 0, 0];
+  // The program's own blend, as the exact result's sort makes it for every
+  // fragment of every pixel: without the factors' lookups.
+  const over = factors[0] === GL_SRC_ALPHA && factors[1] === GL_ONE_MINUS_SRC_ALPHA;
+  return (colour, j, r, g, b, out) => {
+    if (over) {
+      const a = colour[j + 3];
+      out[0] = Math.round((colour[j] * a + r * (255 - a)) / 255);
+      out[1] = Math.round((colour[j + 1] * a + g * (255 - a)) / 255);
+      out[2] = Math.round((colour[j + 2] * a + b * (255 - a)) / 255);
+      return out;
+    }
+    s[0] = colour[j]; s[1] = colour[j + 1]; s[2] = colour[j + 2]; s[3] = colour[j + 3];
+    d[0] = r; d[1] = g; d[2] = b;
+    for (let k = 0; k < 3; ++k)
+      out[k] = stored(s[k] * weight(factors[0], k, s, d) + d[k] * weight(factors[1], k, s, d));
+    return out;
+  };
+}

@@ -1,0 +1,72 @@
+// The blend as the lesson works it out, without a browser: the weight of
+// every blend factor the GL has, the byte the GL stores, and the exact
+// result and a pixel's history blending by the factors the scene was drawn
+// with, not by the program's alone.
+import { blendOver, blendSums, blender, overFactors } from '../lesson/blend.js';
+import { reference } from '../lesson/exact.js';
+import { historyLines } from '../lesson/words.js';
+
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+const ZERO = 0, ONE = 1, SRC_COLOR = 0x0300, ONE_MINUS_SRC_COLOR = 0x0301, SRC_ALPHA = 0x0302;
+const ONE_MINUS_SRC_ALPHA = 0x0303, DST_ALPHA = 0x0304, ONE_MINUS_DST_ALPHA = 0x0305, DST_COLOR = 0x0306;
+const ONE_MINUS_DST_COLOR = 0x0307, SRC_ALPHA_SATURATE = 0x0308;
+
+test('each blend factor weighs its channel as the GL defines it, and the GL\'s byte is the nearest, at most 255', () => {
+  const s = [200, 100, 50, 64], d = [10, 20, 30, 192];
+  // [factor, source weights (red, green, blue) as the source factor]
+  const cases = [
+    [ZERO, [0, 0, 0]], [ONE, [255, 255, 255]], [SRC_COLOR, [200, 100, 50]], [ONE_MINUS_SRC_COLOR, [55, 155, 205]],
+    [SRC_ALPHA, [64, 64, 64]], [ONE_MINUS_SRC_ALPHA, [191, 191, 191]], [DST_ALPHA, [192, 192, 192]],
+    [ONE_MINUS_DST_ALPHA, [63, 63, 63]], [DST_COLOR, [10, 20, 30]], [ONE_MINUS_DST_COLOR, [245, 235, 225]],
+    [SRC_ALPHA_SATURATE, [63, 63, 63]],
+  ];
+  for (const [factor, weights] of cases) {
+    const sums = blendSums(s, d, [factor, ZERO, ONE, ZERO]);
+    assert.deepEqual(sums.map((x) => x.sourceWeight), weights, `factor 0x${factor.toString(16)}`);
+    assert.deepEqual(sums.map((x) => x.numerator), weights.map((w, k) => s[k] * w));
+    // The same factor for the destination weighs the destination's channel.
+    const back = blendSums(s, d, [ZERO, factor, ONE, ZERO]);
+    assert.deepEqual(back.map((x) => x.numerator), weights.map((w, k) => d[k] * w));
+  }
+  // An RGB destination is opaque.
+  assert.deepEqual(blendSums(s, [10, 20, 30], [DST_ALPHA, ZERO, ONE, ZERO]).map((x) => x.sourceWeight), [255, 255, 255]);
+  assert.throws(() => blendSums(s, d, [0x8001, ZERO, ONE, ZERO]), /0x8001/);
+  // The program's blend, and an additive one, which saturates.
+  assert.deepEqual(blendOver([40, 200, 60, 80], [255, 255, 255], true), [188, 238, 194]);
+  assert.deepEqual(blendOver([40, 200, 60, 80], [255, 255, 255], true, [ONE, ONE, ONE, ONE]), [255, 255, 255]);
+  assert.deepEqual(blendOver([40, 200, 60, 80], [10, 20, 30], true, [ONE, ONE, ONE, ONE]), [50, 220, 90]);
+  assert.deepEqual(blendOver([40, 200, 60, 80], [10, 20, 30], false, [ONE, ONE, ONE, ONE]), [40, 200, 60]);
+  // The loop's blender gives the same bytes as the sums, by any factors.
+  for (const factors of [overFactors, [ONE, ONE, ONE, ONE], [DST_COLOR, ZERO, ONE, ZERO], [SRC_ALPHA, ONE, ONE, ONE]]) {
+    const mix = blender(factors), out = [0, 0, 0];
+    for (const [src, over] of [[[40, 200, 60, 80], [255, 255, 255]], [[255, 0, 0, 128], [0, 0, 255]], [[3, 7, 11, 0], [9, 9, 9]]])
+      assert.deepEqual(mix(Uint8Array.from(src), 0, ...over, out).slice(), blendOver(src, over, true, factors), String(factors));
+  }
+});
+
+test('the exact result and a pixel\'s history blend by the scene\'s own factors', () => {
+  const quad = { matrix: [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1], count: 3,
+                 vertices: [-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, 0, 1, 0, 0, 1],
+                 modes: { blend: true, cull: false, cullFace: 0x0405, frontFace: 0x0901, depth: true } };
+  const found = { width: 1, height: 1, tie: 0, faces: [
+    { box: { x: 0, y: 0, width: 1, height: 1 }, depth: Float64Array.of(0.6), colour: Uint8Array.of(100, 0, 0, 128) },
+    { box: { x: 0, y: 0, width: 1, height: 1 }, depth: Float64Array.of(0.3), colour: Uint8Array.of(0, 100, 0, 128) },
+  ] };
+  const scene = (blend) => ({ clearColour: [0, 0, 0.2, 1], blend, faces: [quad, quad] });
+  const last = (blend) => Array.from(reference(scene(blend), found).last.subarray(0, 3));
+  // Added: 0 + 100, 0 + 100, 51 + 0.
+  assert.deepEqual(last([ONE, ONE, ONE, ONE]), [100, 100, 51]);
+  // Over: 100 × 128/255 = 50.2 over the clear's blue, then the green over it.
+  const first = [50, 0, Math.round(51 * 127 / 255)];
+  assert.deepEqual(last(overFactors), [Math.round(first[0] * 127 / 255), 50, Math.round(first[2] * 127 / 255)]);
+  const lines = historyLines({ cleared: [0, 0, 51], frame: [100, 100, 51], tie: 0, blend: [ONE, ONE, ONE, ONE],
+    steps: [{ covered: true, kept: true, passed: true, source: [200, 0, 0, 128], after: [200, 0, 51], depth: null },
+            { covered: true, kept: true, passed: true, source: [100, 0, 0, 128], after: [255, 0, 51], depth: null }] },
+  [{ image: 1, near: false, blend: true }, { image: 2, near: true, blend: true }]);
+  assert.equal(lines[1][1], 'Step 1, image 1 (a far side): source 200, 0, 0 with alpha 128/255, over 0, 0, 51: ' +
+    '200 × 255/255 + 0 × 255/255 = 200; 0 × 255/255 + 0 × 255/255 = 0; 0 × 255/255 + 51 × 255/255 = 51; after it, ' +
+    '200, 0, 51.');
+  assert.match(lines[2][1], /: 100 × 255\/255 \+ 200 × 255\/255 = 300, which the GL stored as 255; /);
+});
