@@ -11,8 +11,16 @@ mergeInto(LibraryManager.library, {
     frame: null,            // the frame being drawn: { clear, draws }
     last: null,             // the last frame swapped
 
+    // The clear colour and the blend factors are taken as the program has
+    // them when it clears and draws, so that whatever sets them later, a
+    // reader of the record included, changes nothing of the frame drawn.
     begin: function(mask) {
-      orvalisRecord.frame = { clear: mask, draws: [] };
+      orvalisRecord.frame = { clear: mask, clearColour: Array.from(GLctx.getParameter(0x0C22 /* GL_COLOR_CLEAR_VALUE */)),
+                              blend: orvalisRecord.blend(), draws: [] };
+    },
+    // The blend factors: source and destination for colour, then for alpha.
+    blend: function() {
+      return [0x80C9, 0x80C8, 0x80CB, 0x80CA].map(function(p) { return GLctx.getParameter(p); });
     },
     // A drawing as the GL 1.1 layer issued it, made for this call alone; its
     // vertices are copied, the layer's own array being written again by the
@@ -21,6 +29,7 @@ mergeInto(LibraryManager.library, {
       if (!orvalisRecord.frame)
         return;
       drawing.vertices = drawing.vertices.slice();
+      orvalisRecord.frame.blend = orvalisRecord.blend();
       orvalisRecord.frame.draws.push(drawing);
     },
     // The swap: the frame drawn is the last one.
@@ -31,7 +40,7 @@ mergeInto(LibraryManager.library, {
     },
 
     // The last frame as a value, or null before one: the clear (its mask and
-    // colour) and the blend factors it was drawn with; the program's viewport
+    // colour) and the blend factors it was drawn with (the last drawing's); the program's viewport
     // in its window's pixels; and each drawing: `mode` and `count` (its primitive), `vertices` (x, y, z,
     // s, t of each), `matrix` (projection times modelview, column-major),
     // `texture` (the WebGL texture it samples, null for GL 1.1's white),
@@ -43,15 +52,14 @@ mergeInto(LibraryManager.library, {
       var frame = orvalisRecord.last;
       if (!frame || !viewport)
         return null;
-      var gl = GLctx;
       var modes = function(m) {
         return { 'blend': m.blend, 'depth': m.depth, 'cull': m.cull, 'cullFace': m.cullFace,
                  'frontFace': m.frontFace };
       };
       return {
         'clear': frame.clear,
-        'clearColour': Array.from(gl.getParameter(0x0C22 /* GL_COLOR_CLEAR_VALUE */)),
-        'blend': [0x80C9, 0x80C8, 0x80CB, 0x80CA].map(function(p) { return gl.getParameter(p); }),
+        'clearColour': frame.clearColour,
+        'blend': frame.blend,
         'viewport': viewport.slice(),
         'draws': frame.draws.map(function(d) {
           return { 'mode': d.mode, 'count': d.count, 'vertices': d.vertices, 'matrix': d.matrix,

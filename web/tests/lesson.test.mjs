@@ -387,6 +387,30 @@ test("one pixel's history, step by step, ends on the colour the frame holds ther
   }
 });
 
+// The frame's clear colour and blend factors are the ones it was drawn
+// with: set otherwise on the context after the frame, they change neither a
+// history's sums nor the exact result the lesson holds the frame to.
+test('the drawing order blends by the factors the frame was drawn with, whatever the context holds after it', () =>
+  withTestFaces(shared, { device: laptop }, async (v) => {
+    await v.page.evaluate(() => {
+      const canvas = document.getElementById('viewer');
+      const gl = canvas.getContext('webgl2') || canvas.getContext('webgl');
+      gl.blendFunc(gl.ONE, gl.ONE);
+      gl.clearColor(1, 0, 0, 1);
+    });
+    await enterOrder(v);
+    await toLast(v);
+    for (const [name, x, y] of pixels.slice(2)) {
+      const history = await historyAt(v, x, y);
+      assert.deepEqual(history[0].cleared, [0, 0, 0], `${name}: ${history[0].text}`);
+      const colour = assertChain(history, name);
+      const shown = await v.pixel(x, y);
+      assert.ok(shown.every((c, k) => Math.abs(c - colour[k]) <= 4), `${name}: the screen shows ${shown}, the ` +
+        `history ends on ${colour}`);
+    }
+    assert.match(await words(v), /no pixel of the window differs from the exact result by more than 1/);
+  }));
+
 // A history names the side nearer at its own pixel: after 'f' on a turned
 // cube the far sides are turned away by one near side here and another
 // there. Picks whose point lies near where the nearer side changes are left
