@@ -241,29 +241,6 @@ mergeInto(LibraryManager.library, {
       GLctx.cullFace(modes.cullFace);
       GLctx.frontFace(modes.frontFace);
     },
-
-    // Every state of the context this layer draws with, as the program left
-    // it, put back after another hand drew on the same context: the
-    // framebuffer, the viewport, the shaders and their buffers, the bound
-    // texture and the modes. The rest (the clear colour, the blend factors,
-    // the scissor) is that hand's to put back.
-    restore: function() {
-      var gl = GLctx;
-      gl.bindFramebuffer(0x8D40 /* GL_FRAMEBUFFER */, null);
-      orvalisGL.applyViewport();
-      orvalisGL.setModes(orvalisGL.modes());
-      if (!orvalisGL.buffer)
-        return;
-      gl.useProgram(orvalisGL.program);
-      orvalisGL.uploaded = null;
-      gl.bindBuffer(0x8892, orvalisGL.buffer);
-      gl.enableVertexAttribArray(0);
-      gl.enableVertexAttribArray(1);
-      gl.vertexAttribPointer(0, 3, 0x1406, false, 20, 0);
-      gl.vertexAttribPointer(1, 2, 0x1406, false, 20, 12);
-      gl.bindBuffer(0x8893, orvalisGL.quadIndices);
-      gl.bindTexture(0x0DE1, GL.textures[orvalisGL.bound]);
-    },
   },
 
   // The program's viewport is in its window's pixels; the drawing buffer

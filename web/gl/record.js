@@ -14,9 +14,12 @@ mergeInto(LibraryManager.library, {
     // The clear colour and the blend factors are taken as the program has
     // them when it clears and draws, so that whatever sets them later, a
     // reader of the record included, changes nothing of the frame drawn.
+    // A lost context has no state to take, and its frame shows nothing: it
+    // is not recorded.
     begin: function(mask) {
-      orvalisRecord.frame = { clear: mask, clearColour: Array.from(GLctx.getParameter(0x0C22 /* GL_COLOR_CLEAR_VALUE */)),
-                              blend: orvalisRecord.blend(), draws: [] };
+      orvalisRecord.frame = GLctx.isContextLost() ? null
+        : { clear: mask, clearColour: Array.from(GLctx.getParameter(0x0C22 /* GL_COLOR_CLEAR_VALUE */)),
+            blend: orvalisRecord.blend(), draws: [] };
     },
     // The blend factors: source and destination for colour, then for alpha.
     blend: function() {
@@ -29,7 +32,8 @@ mergeInto(LibraryManager.library, {
       if (!orvalisRecord.frame)
         return;
       drawing.vertices = drawing.vertices.slice();
-      orvalisRecord.frame.blend = orvalisRecord.blend();
+      if (!GLctx.isContextLost())
+        orvalisRecord.frame.blend = orvalisRecord.blend();
       orvalisRecord.frame.draws.push(drawing);
     },
     // The swap: the frame drawn is the last one.

@@ -28,7 +28,7 @@ const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 // fragment's clip z and w, a few 24-bit steps from the stored one at most,
 // and two within 16 steps (`tie`) are taken as one.
 export function fragments(gl, scene, space, pixel = null, memory = fresh) {
-  const p = painterOf(gl), stored = p.storedWorks(scene);
+  const p = painterOf(gl), stored = p.storedWorks();
   // At a pixel, that pixel; else only the rectangle each face can reach,
   // which is all that is kept of it.
   const read = (o, box, into) => (pixel ? p.read(o, pixel, into) : p.readBox(box, into));
@@ -63,7 +63,6 @@ export function fragments(gl, scene, space, pixel = null, memory = fresh) {
     }
     return { box, colour, depth };
   });
-  p.done(scene);
   return { width: pixel ? 1 : space.width, height: pixel ? 1 : space.height, faces,
            tie: stored ? 0 : 16 / top };
 }
@@ -242,7 +241,6 @@ export function exactResult(gl, scene, space, memory = fresh) {
     pixels.forEach((i, k) => found.settled.set(`${i} ${pair}`,
       bytes[((ys[k] - box.y) * box.width + xs[k] - box.x) * 4] === 255));
   }
-  p.done(scene);
   const again = { result: first, pixels: [...new Set(first.ties.map(([i]) => i))] };
   return { found, result: reference(scene, found, again, memory) };
 }

@@ -71,8 +71,7 @@ export function measure(gl, scene, draws, space, pixel = null) {
       bits.push(readBox(all, name));
     });
   }
-  const b = scene.blend;
-  gl.blendFuncSeparate(b[0], b[1], b[2], b[3]);
+  p.blendOf(scene);
   // Where drawing j is in `all`: its bits' byte there for the pixel at
   // (x, y) of its rectangle.
   const bitAt = (j, box, y) => ((box.y - all.y + y) * all.width + box.x - all.x) * 4 + ((j & 31) >> 3);
@@ -150,7 +149,6 @@ export function measure(gl, scene, draws, space, pixel = null) {
     if (pixel)
       afters.push(Array.from(frame));
   });
-  p.done(scene);
   return { steps: results, width: o.width, height: o.height, cleared, last: frame, afters, source };
 }
 
@@ -170,13 +168,12 @@ export function picture(gl, scene, draws, space, pixel = null) {
   const p = painterOf(gl);
   const o = p.target(space, null);
   p.clearTo(scene.clearColour, scene.clear | GL_COLOR_BUFFER_BIT);
+  p.blendOf(scene);
   for (const drawing of draws) {
     p.setModes(drawing.modes);
     p.draw(drawing);
   }
-  const bytes = p.read(o, pixel);
-  p.done(scene);
-  return bytes;
+  return p.read(o, pixel);
 }
 
 // The drawing buffer's pixel (x, y), the screen's, from its top left,

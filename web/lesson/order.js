@@ -155,7 +155,7 @@ export function lesson(surface) {
       // The screen's layers, which at an edge may be fewer than the window's.
       const exact = screenExactOf(state.sceneName).result;
       const picture = state.flipped ? exact.last : exact.pictures[Math.min(count, exact.layers) - 1];
-      painterOf(gl).showPicture(scene, picture, exact.width, exact.height);
+      painterOf(gl).showPicture(picture, exact.width, exact.height);
     } else {
       painterOf(gl).show(scene, draws, count);
     }
@@ -412,7 +412,7 @@ export function lesson(surface) {
       state.opened = true;
       // The trial of depth textures, with the first drawings it makes the GL
       // ready for, while the learner reads the first step.
-      idle(() => state.record?.withGL((gl) => painterOf(gl).storedWorks(state.scene)));
+      idle(() => state.record?.withGL((gl) => painterOf(gl).storedWorks()));
       byId('order').hidden = false;
       marks.removeAttribute('hidden');
       if (wanted.pixel)

@@ -6,9 +6,9 @@
 // each space it is drawn in. It knows a
 // drawing only as a scene gives it, and nothing of who made the scene.
 //
-// Its callers draw inside the record's withGL, which puts back what the
-// program's GL calls rely on; the clear colour, the blend factors and the
-// scissor, which that leaves alone, are put back here (`done`).
+// Its callers draw inside the record's withGL, whose owner of the context's
+// state puts it all back; the painter sets what it draws with, the scene's
+// blend factors included (`blendOf`), and puts nothing back.
 
 const GL_TEXTURE_2D = 0x0DE1;
 const GL_ARRAY_BUFFER = 0x8892;
@@ -128,13 +128,10 @@ class Painter {
     gl.vertexAttribPointer(1, 2, GL_FLOAT, false, 20, 12);
   }
 
-  // What the record leaves to the hand that drew: the scene's clear colour
-  // and blend factors, and no scissor.
-  done(scene) {
-    const gl = this.gl, c = scene.clearColour, b = scene.blend;
-    gl.disable(GL_SCISSOR_TEST);
-    gl.clearColor(c[0], c[1], c[2], c[3]);
-    gl.blendFuncSeparate(b[0], b[1], b[2], b[3]);
+  // The blend factors the scene was drawn with, for the drawings that blend.
+  blendOf(scene) {
+    const b = scene.blend;
+    this.gl.blendFuncSeparate(b[0], b[1], b[2], b[3]);
   }
 
   setModes(modes) {
@@ -223,7 +220,7 @@ class Painter {
   // depth texture as that depth, to a 24-bit step or two (not the other way
   // round, nor another channel); where it does not, depth textures are left
   // alone from then on.
-  storedWorks(scene) {
+  storedWorks() {
     if (!this.depthTextures || this.tried)
       return this.depthTextures;
     this.tried = true;
@@ -246,14 +243,13 @@ class Painter {
       this.gl.deleteTexture(t.depthTexture);
       this.targets.delete(name);
     }
-    this.done(scene);
     return this.depthTextures;
   }
 
   // A picture of `width` × `height` (RGBA, from the bottom row) over the
   // whole drawing buffer, each of its pixels the buffer's nearest: the
   // program's window as the screen shows it.
-  showPicture(scene, bytes, width, height) {
+  showPicture(bytes, width, height) {
     const gl = this.gl, t = this.textured;
     this.begin();
     gl.bindFramebuffer(GL_FRAMEBUFFER, null);
@@ -272,7 +268,6 @@ class Painter {
     gl.uniform2f(t.kind, 1, 1);
     this.vertices({ mode: GL_QUADS, count: 4, vertices: new Float32Array([-1, -1, 0, 0, 0, 1, -1, 0, 1, 0,
                                                                           1, 1, 0, 1, 1, -1, 1, 0, 0, 1]) });
-    this.done(scene);
   }
 
   // The first `count` of `draws` on the screen, each in its own modes,
@@ -281,11 +276,11 @@ class Painter {
     this.begin();
     this.gl.bindFramebuffer(GL_FRAMEBUFFER, null);
     this.clearTo(scene.clearColour, scene.clear);
+    this.blendOf(scene);
     for (const drawing of draws.slice(0, count)) {
       this.setModes(drawing.modes);
       this.draw(drawing);
     }
-    this.done(scene);
   }
 
   // The target of a space ({name, width, height, viewport}), bound, with

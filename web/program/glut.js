@@ -24,7 +24,7 @@
 // takes the surface's context: every listener, the size's watch and the next
 // animation frame are gone with it, and no callback runs again.
 mergeInto(LibraryManager.library, {
-  $orvalisGlut__deps: ['$GL', '$orvalisGL', '$orvalisRecord'],
+  $orvalisGlut__deps: ['$GL', '$orvalisGL', '$orvalisRecord', '$orvalisState'],
   // What the run calls, by names that survive the toolchain's minifier.
   $orvalisGlut__postset: "Module['orvalisToolkit'] = { 'pressKey': orvalisGlut.pressKey, " +
                          "'middleClick': orvalisGlut.middleClick, 'drag': orvalisGlut.drag, 'end': orvalisGlut.end, " +
@@ -91,14 +91,17 @@ mergeInto(LibraryManager.library, {
                                                        : null;
     },
     // Another hand's drawing on the window's context (`body`, given it),
-    // with every state the program's GL calls rely on put back after it.
+    // with the context's state put back whole after it (the state's owner);
+    // a lost context has none to take.
     withGL: function(body) {
       if (!orvalisGlut.started || orvalisGlut.ended)
         return undefined;
+      var saved = GLctx.isContextLost() ? null : orvalisState.save(GLctx);
       try {
         return body(GLctx);
       } finally {
-        orvalisGL.restore();
+        if (saved)
+          orvalisState.put(GLctx, saved);
       }
     },
     // The window shows `draw`'s drawing, now and whenever it must be drawn
