@@ -411,6 +411,70 @@ test('the drawing order blends by the factors the frame was drawn with, whatever
     assert.match(await words(v), /no pixel of the window differs from the exact result by more than 1/);
   }));
 
+// The context's state, as the test reads it: every state a hand drawing on
+// the program's context could leave otherwise. In the page, by name, the
+// objects bound as they are.
+function contextState() {
+  const canvas = document.getElementById('viewer');
+  const gl = canvas.getContext('webgl2') || canvas.getContext('webgl');
+  const state = {};
+  for (const name of ['BLEND', 'DEPTH_TEST', 'CULL_FACE', 'SCISSOR_TEST', 'POLYGON_OFFSET_FILL'])
+    state[name] = gl.isEnabled(gl[name]);
+  for (const name of ['BLEND_SRC_RGB', 'BLEND_DST_RGB', 'BLEND_SRC_ALPHA', 'BLEND_DST_ALPHA', 'BLEND_EQUATION_RGB',
+    'BLEND_EQUATION_ALPHA', 'DEPTH_FUNC', 'DEPTH_WRITEMASK', 'COLOR_WRITEMASK', 'CULL_FACE_MODE', 'FRONT_FACE',
+    'COLOR_CLEAR_VALUE', 'DEPTH_CLEAR_VALUE', 'VIEWPORT', 'SCISSOR_BOX', 'BLEND_COLOR', 'ACTIVE_TEXTURE',
+    'FRAMEBUFFER_BINDING', 'RENDERBUFFER_BINDING', 'CURRENT_PROGRAM', 'ARRAY_BUFFER_BINDING',
+    'ELEMENT_ARRAY_BUFFER_BINDING', 'PACK_ALIGNMENT', 'UNPACK_ALIGNMENT', 'UNPACK_FLIP_Y_WEBGL',
+    'UNPACK_PREMULTIPLY_ALPHA_WEBGL'])
+    state[name] = gl.getParameter(gl[name]);
+  const active = gl.getParameter(gl.ACTIVE_TEXTURE);
+  for (let unit = 0; unit < 4; ++unit) {
+    gl.activeTexture(gl.TEXTURE0 + unit);
+    state[`TEXTURE_BINDING_2D ${unit}`] = gl.getParameter(gl.TEXTURE_BINDING_2D);
+  }
+  gl.activeTexture(active);
+  for (let a = 0; a < 2; ++a)
+    for (const name of ['VERTEX_ATTRIB_ARRAY_ENABLED', 'VERTEX_ATTRIB_ARRAY_BUFFER_BINDING', 'VERTEX_ATTRIB_ARRAY_SIZE',
+      'VERTEX_ATTRIB_ARRAY_STRIDE'])
+      state[`${name} ${a}`] = gl.getVertexAttrib(a, gl[name]);
+  return state;
+}
+
+// After the drawing order, whatever it drew, the context is as the program
+// left it and its live frame the same as before the order opened.
+test('after every scene and method of the drawing order the program\'s context and its live frame are as before', () =>
+  withTestFaces(shared, { device: laptop }, async (v) => {
+    await v.page.evaluate(`window.contextState = ${contextState.toString()}; window.before = contextState();`);
+    const frame = await v.picture();
+    await enterOrder(v);
+    for (const scene of ['program', 'inner', 'cycle']) {
+      await v.page.selectOption('#scene', scene);
+      for (const how of ['passes', 'sortedFaces', 'noDepth', 'reference']) {
+        await v.page.selectOption('#how', how);
+        await v.page.keyboard.press('End');
+        await historyAt(v, 300, 300);
+        await v.page.keyboard.press('e');
+        await historyAt(v, 310, 290);
+      }
+    }
+    await v.page.getByRole('button', { name: 'Leave' }).click();
+    const changed = await v.page.evaluate(() => {
+      const now = window.contextState(), same = (a, b) => (ArrayBuffer.isView(a) || Array.isArray(a)
+        ? a.length === b.length && Array.from(a).every((x, k) => x === b[k]) : a === b);
+      return Object.keys(now).filter((name) => !same(now[name], window.before[name]));
+    });
+    assert.deepEqual(changed, []);
+    // The program's next frame, the same as before, the viewer focused as it was.
+    await v.focus();
+    await v.page.keyboard.press('z');
+    await v.page.keyboard.press('x');
+    const after = await v.picture();
+    let differ = 0;
+    for (let i = 0; i < frame.data.length; ++i)
+      differ += frame.data[i] !== after.data[i];
+    assert.equal(differ, 0, `${differ} bytes of the live frame differ`);
+  }));
+
 // A history names the side nearer at its own pixel: after 'f' on a turned
 // cube the far sides are turned away by one near side here and another
 // there. Picks whose point lies near where the nearer side changes are left
