@@ -440,10 +440,26 @@ function contextState() {
   return state;
 }
 
-// After the drawing order, whatever it drew, the context is as the program
-// left it and its live frame the same as before the order opened.
+// After the drawing order, whatever it drew, the context is as it was
+// before, and its live frame the same: here with states the lesson sets
+// for itself left otherwise by the page before it opens (the scissor on,
+// another viewport, depth test and pixel store), which the program's
+// frames are then drawn with.
 test('after every scene and method of the drawing order the program\'s context and its live frame are as before', () =>
   withTestFaces(shared, { device: laptop }, async (v) => {
+    await v.page.evaluate(() => {
+      const canvas = document.getElementById('viewer');
+      const gl = canvas.getContext('webgl2') || canvas.getContext('webgl');
+      const w = gl.drawingBufferWidth, h = gl.drawingBufferHeight;
+      gl.enable(gl.SCISSOR_TEST);
+      gl.scissor(0, 0, Math.round(w * 0.75), h);
+      gl.viewport(10, 20, w - 40, h - 30);
+      gl.depthFunc(gl.LEQUAL);
+      gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+      gl.blendColor(0.1, 0.2, 0.3, 0.4);
+    });
+    await v.page.keyboard.press('z');
+    await v.page.keyboard.press('x');
     await v.page.evaluate(`window.contextState = ${contextState.toString()}; window.before = contextState();`);
     const frame = await v.picture();
     await enterOrder(v);
