@@ -86,7 +86,7 @@ export function objectOf(scene, drawing) {
 // ('front-facing', 'back-facing', 'every' or null); `frontWinding` the winding on
 // the screen of front-facing drawings; `image` its face image (0 for none);
 // `near` whether its outside faces the viewer; `object` (objectOf); `frontFacing`, and `culled`
-// whether its pass culls it; `blend`, `depth` its modes; `outline`; and
+// whether its pass culls it; `blend`, `depth`, `depthWrite` its modes; `outline`; and
 // `covered`, `kept`, `passed`, `changed` and `nearer` (the drawings before it
 // whose depth turned some of its pixels away: {step, image, near}, step 1-based).
 export function describe(scene, draws, measured) {
@@ -121,6 +121,7 @@ export function describe(scene, draws, measured) {
       culled: culledBy(drawing),
       blend: modes.blend,
       depth: modes.depth,
+      depthWrite: modes.depthWrite !== false,
       outline: outline(drawing, scene.viewport),
       ...measured[index],
     };

@@ -45,6 +45,11 @@ export const methods = {
     const outerFirst = [...scene.objects].sort((a, b) => b.size - a.size);
     return [...outerFirst.flatMap((o) => farPass(scene, o)), ...outerFirst.reverse().flatMap((o) => nearPass(scene, o))];
   },
+  // As engines draw translucent objects: sorted far to near by their
+  // centres, each in its two culled passes, the depth test on but writing
+  // no depth, so that no translucent face keeps another out.
+  sortedNoDepthWrites: (scene) => methods.sortedObjects(scene).map((drawing) => ({
+    ...drawing, modes: { ...drawing.modes, depthWrite: false } })),
   // The mistake the two culled passes exist to avoid: the faces once, in
   // the scene's order, blended, nothing culled.
   onePass: (scene) => scene.faces.map((_, i) => drawn(scene, i, { blend: true, cull: false })),
@@ -56,7 +61,8 @@ export const methods = {
 // Every way the drawing order offers, by name, with its title: the methods
 // above, and the exact result (exact.js) last.
 export const methodTitles = {
-  passes: 'the two culled passes', sortedObjects: 'objects sorted', sortedFaces: 'faces sorted',
+  passes: 'the two culled passes', sortedObjects: 'objects sorted',
+  sortedNoDepthWrites: 'objects sorted, no depth writes', sortedFaces: 'faces sorted',
   nested: 'outer\'s far, inner, outer\'s near', onePass: 'one pass, nothing culled', noDepth: 'the depth test off',
   reference: 'exact per pixel',
 };

@@ -19,7 +19,7 @@ import { Memory, scratch } from './memory.js';
 import { methods, methodTitles, objectDepth } from './methods.js';
 import { painterOf } from './painter.js';
 import { sceneTitles, scenesOf } from './scenes.js';
-import { exactLines, historyLines, layerText, sideName, stepText, turnText } from './words.js';
+import { exactLines, historyLines, layerText, noDepthWritesText, sideName, stepText, turnText } from './words.js';
 
 const byId = (id) => document.getElementById(id);
 const magenta = [255, 0, 255, 255], cyan = [0, 255, 255, 255];
@@ -194,7 +194,9 @@ export function lesson(surface) {
         markWrong(state.verdict, state.width, state.height);
     }
     byId('order-step').textContent = draws
-      ? stepText(state.steps[count - 1], count, state.steps.length, state.verdict, state.flipped) + turnWords()
+      ? stepText(state.steps[count - 1], count, state.steps.length, state.verdict, state.flipped) + turnWords() +
+        (state.method === 'sortedNoDepthWrites' && state.verdict && count === state.steps.length
+          ? noDepthWritesText(state.verdict.orderErrors) : '')
       : layerText(count, state.steps.length, state.steps[count - 1].count);
     byId('order-back').disabled = state.at === 1;
     byId('order-next').disabled = state.at === state.steps.length;

@@ -144,6 +144,8 @@ class Painter {
     }
     gl.cullFace(modes.cullFace);
     gl.frontFace(modes.frontFace);
+    // GL 1.1 writes depth wherever the test passes, unless a method says not.
+    gl.depthMask(modes.depthWrite !== false);
   }
 
   clearTo(rgba, mask) {

@@ -51,7 +51,8 @@ function passName(step) {
     : step.culls === 'back-facing'
       ? `culls the back-facing drawings (${otherWinding(step.frontWinding)} on the screen)`
       : 'culls every drawing';
-  return `${pass}, which ${culls}${step.depth ? '' : ', with the depth test off'}`;
+  const depth = !step.depth ? ', with the depth test off' : step.depthWrite === false ? ', writing no depth' : '';
+  return `${pass}, which ${culls}${depth}`;
 }
 // A lone differing pixel, where a teacher can point at it: its window pixel
 // and whether faces meet there.
@@ -97,6 +98,13 @@ export function turnText(first, nearer) {
       'turned half round, it is the farther, and the same order is right. The turn decides.'
     : ` Drawn in a fixed order, ${first} first: from this turn it is the farther, so the order is right here; ` +
       'turned half round, it comes nearer, and the same order goes wrong. The turn decides.';
+}
+// The objects sorted with no depth written, at the last step: what that
+// mends and, where a fragment came after a nearer one, what it breaks.
+export function noDepthWritesText(orderErrors) {
+  return ' Writing no depth, no face keeps a later one out, so every face shows' + (orderErrors
+    ? '; but a farther face drawn after a nearer one is laid over it, as if it were in front.'
+    : ', and here none is drawn after a nearer one.');
 }
 const ordinal = (k) => `${k}${k % 100 >= 11 && k % 100 <= 13 ? 'th' : ['th', 'st', 'nd', 'rd'][k % 10] || 'th'}`;
 // Layer `at` of the exact result's `layers`, reaching `count` pixels.

@@ -95,6 +95,11 @@ test('each method draws the faces in its order and modes', () => {
   assert.deepEqual(faces(methods.nested(scenes.inner)), [...outer, ...inner, ...inner, ...outer]);
   assert.deepEqual(methods.nested(scenes.inner).map((d) => d.modes.cullFace),
     [...Array(12).fill(GL_FRONT), ...Array(12).fill(GL_BACK)]);
+  // Sorted, writing no depth: the sorted order, every drawing without depth writes.
+  const unwritten = methods.sortedNoDepthWrites(two);
+  assert.deepEqual(faces(unwritten), faces(methods.sortedObjects(two)));
+  assert.ok(unwritten.every((d) => d.modes.depthWrite === false && d.modes.depth === true && d.modes.cull));
+  assert.ok(methods.sortedObjects(two).every((d) => d.modes.depthWrite === undefined));
   // The contrasts.
   const once = methods.onePass(scenes.program);
   assert.deepEqual([faces(once), once.every((d) => d.modes.blend && !d.modes.cull)], [[0, 1, 2, 3, 4, 5], true]);

@@ -59,7 +59,9 @@ async function lessonCounts(page, { turn, orthographic = false, asked }) {
           const draws = listOf(scene, how);
           const counts = measure(gl, scene, draws, space);
           const { differing, orderErrors } = wrong(found, exact, draws, counts.last);
-          return { how, differing, orderErrors,
+          // The pixels the depth test turned away, over every drawing.
+          const rejected = counts.steps.reduce((sum, step) => sum + step.kept - step.passed, 0);
+          return { how, differing, orderErrors, rejected,
                    draws: draws.map((d) => ({ face: d.face, ...d.modes })) };
         }),
       };
@@ -132,7 +134,8 @@ function expected(scene) {
         nearest = Math.min(nearest, z);
         if (d.depth && !(z < stored))
           continue;
-        stored = z;
+        if (d.depthWrite !== false)
+          stored = z;
         colour = d.blend ? over(scene.faces[d.face].colour, colour) : scene.faces[d.face].colour.slice(0, 3);
       }
       differing += colour.some((c, k) => Math.abs(c - exact[i][k]) > 1) ? 1 : 0;
@@ -217,6 +220,24 @@ test('the cube inside the cube: no order of whole objects is right; the outer fa
     for (const how of ['"nested"', '"nestedReversed"'])
       assert.deepEqual([got[how].differing, got[how].orderErrors], [0, 0], `${how}, turned ${turn}`);
   }
+}));
+
+// As engines draw translucent objects, sorted and writing no depth: the
+// inner cube is no longer kept out by the outer one's near faces, but is
+// laid over them; right where the objects lie apart.
+test('sorted, writing no depth: the inner cube shows but lies over the outer one\'s near faces; two cubes apart ' +
+  'are right', () => withPage(async (page) => {
+  const scenes = await lessonCounts(page, { turn: [25, -40], asked: { inner: ['passes', 'sortedNoDepthWrites'],
+                                                                    twoCubes: ['sortedNoDepthWrites'],
+                                                                    program: ['sortedNoDepthWrites'] } });
+  const inner = assertCounts('inside', scenes.inner), two = assertCounts('two cubes', scenes.twoCubes);
+  const cube = assertCounts('the cube', scenes.program);
+  assert.ok(inner['"passes"'].rejected > 1000, JSON.stringify(inner['"passes"']));
+  const unwritten = inner['"sortedNoDepthWrites"'];
+  assert.equal(unwritten.rejected, 0);
+  assert.ok(unwritten.differing > 1000 && unwritten.orderErrors > 1000, JSON.stringify(unwritten));
+  for (const got of [two['"sortedNoDepthWrites"'], cube['"sortedNoDepthWrites"']])
+    assert.deepEqual([got.differing, got.orderErrors, got.rejected], [0, 0, 0]);
 }));
 
 test('cubes passing through each other and quads in a cycle: no order of faces is right', () =>

@@ -2,7 +2,7 @@
 // GL did, the verdict at a method's last step, the turn's words, the exact
 // result's layers, and a pixel's history with its sums, each checked against
 // sentences and numbers written out here.
-import { exactLines, historyLines, layerText, sideName, stepText, turnText, verdictText } from '../lesson/words.js';
+import { exactLines, historyLines, layerText, noDepthWritesText, sideName, stepText, turnText, verdictText } from '../lesson/words.js';
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
@@ -42,6 +42,9 @@ test('a step says what the GL did with its drawing, by its counts', () => {
     ['every', 'culls every drawing']];
   for (const [culls, said] of cullings)
     assert.match(stepText(step({ culls }), 1, 1, null), new RegExp(`^Step 1 of 1\\. Pass 2 of 2, which ${said.replace(/[()]/g, '\\$&')}: `));
+  assert.match(stepText(step({ depthWrite: false }), 2, 24, null),
+    /^Step 2 of 24\. Pass 2 of 2, which culls the back-facing drawings \(clockwise on the screen\), writing no depth: /);
+  assert.match(stepText(step({ depth: false, depthWrite: false }), 2, 24, null), /, with the depth test off: /);
   assert.match(stepText(step({ passes: 1, pass: 1, depth: false }), 1, 6, null),
     /^Step 1 of 6\. The one pass, which culls the back-facing drawings \(clockwise on the screen\), with the depth test off: /);
 });
@@ -88,6 +91,13 @@ test('the turn decides, said from the side the order is wrong and the side it is
   assert.equal(turnText('the right cube', 'the left cube'), ' Drawn in a fixed order, the right cube first: from ' +
     'this turn it is the farther, so the order is right here; turned half round, it comes nearer, and the same ' +
     'order goes wrong. The turn decides.');
+});
+
+test('with no depth written, the words say what that mends, and what it breaks where it does', () => {
+  assert.equal(noDepthWritesText(12), ' Writing no depth, no face keeps a later one out, so every face shows; but ' +
+    'a farther face drawn after a nearer one is laid over it, as if it were in front.');
+  assert.equal(noDepthWritesText(0), ' Writing no depth, no face keeps a later one out, so every face shows, and ' +
+    'here none is drawn after a nearer one.');
 });
 
 test('the exact result\'s layers count from the farthest, with English ordinals', () => {
