@@ -3,7 +3,7 @@
 // through a matrix that keeps x and y and puts z into depth (nearer is
 // larger z), so that every place and every order can be worked out here.
 import { methods, methodNames, methodTitles } from '../lesson/methods.js';
-import { sceneNames, scenesOf } from '../lesson/scenes.js';
+import { depthOf, sceneNames, scenesOf } from '../lesson/scenes.js';
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
@@ -65,6 +65,27 @@ test('every scene is made of the recorded cube\'s faces, placed where its object
       const p = [0, 1].map((r) => m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2] + m[12 + r]);
       assert.ok(p.every((x) => Math.abs(x) < 1), String(p));
     }
+});
+
+test('a point\'s depth through a perspective, and the quads of the cycle alike', () => {
+  // clip z = -z - 2, w = y / 2 - z.
+  const m = [1, 0, 0, 0, 0, 1, 0, 0.5, 0, 0, -1, -1, 0, 0, -2, 0];
+  assert.equal(depthOf(m, [0, 2, -3]), 1 / 4);
+  assert.equal(depthOf(m, [5, 0, -3]), 1 / 3);
+  assert.equal(depthOf(view, [0, 0, 1]), -0.5);
+  // The three quads of the cycle: rectangles, each wound as the others.
+  const windings = scenes.cycle.faces.map((quad) => {
+    const v = quad.vertices, n = quad.count, at = (i) => [v[(i % n) * 5], v[(i % n) * 5 + 1]];
+    let area = 0;
+    for (let i = 0; i < n; ++i) {
+      const [a, b, c] = [at(i), at(i + 1), at(i + 2)];
+      area += a[0] * b[1] - b[0] * a[1];
+      const dot = (b[0] - a[0]) * (c[0] - b[0]) + (b[1] - a[1]) * (c[1] - b[1]);
+      assert.ok(Math.abs(dot) < 1e-6, `a corner of a quad of the cycle is not square: ${Array.from(v)}`);
+    }
+    return Math.sign(area);
+  });
+  assert.equal(new Set(windings).size, 1, `the quads of the cycle are wound ${windings}`);
 });
 
 test('each method draws the faces in its order and modes', () => {
