@@ -58,12 +58,22 @@ export const methods = {
                                                                                       depth: false } })),
 };
 
-// Every way the drawing order offers, by name, with its title: the methods
-// above, and the exact result (exact.js) last.
-export const methodTitles = {
-  passes: 'the two culled passes', sortedObjects: 'objects sorted',
-  sortedNoDepthWrites: 'objects sorted, no depth writes', sortedFaces: 'faces sorted',
-  nested: 'outer\'s far, inner, outer\'s near', onePass: 'one pass, nothing culled', noDepth: 'the depth test off',
-  reference: 'exact per pixel',
+// Every way the drawing order offers, by name, in the choosers' order: its
+// title and its kind, a list of drawings the GL draws one at a time
+// (`draws`, one of the methods above) or the exact result, in layers
+// (exact.js), last. The choosers and the link read their names here.
+const drawings = (title, draws) => ({ title, kind: 'drawings', draws });
+export const registry = {
+  passes: drawings('the two culled passes', methods.passes),
+  sortedObjects: drawings('objects sorted', methods.sortedObjects),
+  sortedNoDepthWrites: drawings('objects sorted, no depth writes', methods.sortedNoDepthWrites),
+  sortedFaces: drawings('faces sorted', methods.sortedFaces),
+  nested: drawings('outer\'s far, inner, outer\'s near', methods.nested),
+  onePass: drawings('one pass, nothing culled', methods.onePass),
+  noDepth: drawings('the depth test off', methods.noDepth),
+  reference: { title: 'exact per pixel', kind: 'exact' },
 };
-export const methodNames = Object.keys(methodTitles);
+export const methodNames = Object.keys(registry);
+// Whether a method has anything to show in a scene: the nested order has no
+// drawings where no object lies inside another.
+export const offered = (name, scene) => registry[name].kind !== 'drawings' || registry[name].draws(scene).length > 0;

@@ -16,7 +16,7 @@ import { clearBytes, exactResult, sortedAt, wrong } from './exact.js';
 import { PixelHistory } from './history.js';
 import { bufferSpace, measure, pixelHistory, windowSpace } from './measure.js';
 import { Memory, scratch } from './memory.js';
-import { methods, methodTitles, objectDepth } from './methods.js';
+import { methodNames, objectDepth, offered, registry } from './methods.js';
 import { painterOf } from './painter.js';
 import { sceneTitles, scenesOf } from './scenes.js';
 import { exactLines, historyLines, layerText, noDepthWritesText, sideName, stepText, turnText } from './words.js';
@@ -57,7 +57,7 @@ export function lesson(surface) {
     return choice;
   };
   const sceneChoice = chooser('scene', 'Scene', sceneTitles);
-  const how = chooser('how', 'How', methodTitles);
+  const how = chooser('how', 'How', Object.fromEntries(methodNames.map((name) => [name, registry[name].title])));
   const flip = element('button', { type: 'button', id: 'flip' }, 'Exact result');
   flip.setAttribute('aria-pressed', 'false');
   flip.setAttribute('aria-keyshortcuts', 'E');
@@ -105,12 +105,12 @@ export function lesson(surface) {
     const key = `${sceneName} ${name}`;
     if (!state.measured.has(key)) {
       const scene = state.scenes[sceneName];
-      if (name === 'reference') {
+      if (registry[name].kind === 'exact') {
         const r = exactOf(sceneName).result;
         state.measured.set(key, { sceneName, draws: null, width: r.width, height: r.height, verdict: null,
                                   steps: r.counts.map((count) => ({ count, outline: [], kept: 1 })) });
       } else {
-        const draws = methods[name](scene);
+        const draws = registry[name].draws(scene);
         const counts = state.record.withGL((gl) => measure(gl, scene, draws, windowSpace(scene)));
         state.measured.set(key, { sceneName, draws, width: counts.width, height: counts.height, last: counts.last,
                                   steps: describe(scene, draws, counts.steps), verdict: draws.length ? undefined : null });
@@ -219,7 +219,7 @@ export function lesson(surface) {
     if (!state.offered.has(sceneName)) {
       const scene = state.scenes[sceneName];
       state.offered.set(sceneName, new Set([...how.options].map((o) => o.value)
-        .filter((name) => name === 'reference' || methods[name](scene).length)));
+        .filter((name) => offered(name, scene))));
     }
     for (const option of how.options)
       option.disabled = !state.offered.get(sceneName).has(option.value);

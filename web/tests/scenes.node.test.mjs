@@ -2,7 +2,7 @@
 // them in, without a browser: a cube recorded by hand, seen straight on
 // through a matrix that keeps x and y and puts z into depth (nearer is
 // larger z), so that every place and every order can be worked out here.
-import { methods, methodNames, methodTitles } from '../lesson/methods.js';
+import { methodNames, methods, offered, registry } from '../lesson/methods.js';
 import { depthOf, sceneNames, scenesOf } from '../lesson/scenes.js';
 
 import assert from 'node:assert/strict';
@@ -89,8 +89,15 @@ test('a point\'s depth through a perspective, and the quads of the cycle alike',
 });
 
 test('each method draws the faces in its order and modes', () => {
-  assert.deepEqual(Object.keys(methodTitles), methodNames);
+  // The exact result last, every other a list of drawings made by its method.
   assert.equal(methodNames.at(-1), 'reference');
+  assert.deepEqual(methodNames.map((name) => registry[name].kind),
+    [...Array(methodNames.length - 1).fill('drawings'), 'exact']);
+  for (const name of methodNames.slice(0, -1))
+    assert.equal(registry[name].draws, methods[name]);
+  assert.ok(methodNames.every((name) => typeof registry[name].title === 'string' && registry[name].title));
+  assert.deepEqual(methodNames.filter((name) => !offered(name, scenes.twoCubes)), ['nested']);
+  assert.deepEqual(methodNames.filter((name) => !offered(name, scenes.inner)), []);
   const faces = (list) => list.map((d) => d.face);
   // The program's own cube as the program drew it.
   assert.equal(methods.passes(scenes.program), scenes.program.draws);
