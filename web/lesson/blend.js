@@ -80,3 +80,51 @@ export function blender(factors = overFactors) {
     return out;
   };
 }
+
+// The order-independent methods' arithmetic, in colours of 0 to 1.
+
+// Front to back: a layer blended under the ones before it, as
+// blendFuncSeparate(DST_ALPHA, ONE, ZERO, ONE_MINUS_SRC_ALPHA) does with a
+// source of colour times alpha: `under` holds the colour so far and, in its
+// alpha, how much of what lies behind still shows (1 at the clear).
+export function underBlend(under, [r, g, b, a]) {
+  const t = under[3];
+  return [under[0] + t * r * a, under[1] + t * g * a, under[2] + t * b * a, t * (1 - a)];
+}
+// The layers so far over what lies behind them (RGB).
+export const overBackground = (under, background) => [0, 1, 2].map((k) => under[k] + under[3] * background[k]);
+
+// Weighted blended transparency's weights of a fragment of alpha `a` at
+// eye distance `z` and window depth `depth` (0 near, 1 far), each with its
+// formula as the words give it: equal, and three that fall with distance.
+const clamp = (w) => Math.min(3e3, Math.max(1e-2, w));
+export const weights = {
+  equal: { formula: 'w = 1', of: () => 1 },
+  distance: { formula: 'w = α × clamp(10 / (10⁻⁵ + (|z| / 5)² + (|z| / 200)⁶), 0.01, 3000)',
+              of: (a, z) => a * clamp(10 / (1e-5 + (Math.abs(z) / 5) ** 2 + (Math.abs(z) / 200) ** 6)) },
+  farther: { formula: 'w = α × clamp(10 / (10⁻⁵ + (|z| / 10)³ + (|z| / 200)⁶), 0.01, 3000)',
+             of: (a, z) => a * clamp(10 / (1e-5 + (Math.abs(z) / 10) ** 3 + (Math.abs(z) / 200) ** 6)) },
+  depth: { formula: 'w = α × clamp(3000 × (1 − d)³, 0.01, 3000)',
+           of: (a, z, depth) => a * clamp(3e3 * (1 - depth) ** 3) },
+};
+
+// Weighted blended transparency at one pixel: its fragments ({colour: RGBA,
+// z, depth}, in any order) accumulated, colour times alpha times weight and
+// alpha times weight (`accumulated`), the revealage, the product of one
+// minus each alpha, and the composite: the weighted mean colour over what
+// the revealage leaves of the background.
+export function weightedBlend(fragments, background, weight = weights.equal) {
+  const accumulated = [0, 0, 0, 0];
+  let revealage = 1;
+  for (const { colour: [r, g, b, a], z, depth } of fragments) {
+    const w = weight.of(a, z, depth);
+    accumulated[0] += r * a * w;
+    accumulated[1] += g * a * w;
+    accumulated[2] += b * a * w;
+    accumulated[3] += a * w;
+    revealage *= 1 - a;
+  }
+  const mean = accumulated[3] > 0 ? [0, 1, 2].map((k) => accumulated[k] / accumulated[3]) : [0, 0, 0];
+  const colour = [0, 1, 2].map((k) => mean[k] * (1 - revealage) + background[k] * revealage);
+  return { accumulated, revealage, colour };
+}

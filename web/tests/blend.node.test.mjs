@@ -2,7 +2,7 @@
 // every blend factor the GL has, the byte the GL stores, and the exact
 // result and a pixel's history blending by the factors the scene was drawn
 // with, not by the program's alone.
-import { blendOver, blendSums, blender, overFactors } from '../lesson/blend.js';
+import { blendOver, blendSums, blender, overBackground, overFactors, underBlend, weightedBlend, weights } from '../lesson/blend.js';
 import { reference } from '../lesson/exact.js';
 import { historyLines } from '../lesson/words.js';
 
@@ -69,4 +69,46 @@ test('the exact result and a pixel\'s history blend by the scene\'s own factors'
     '200 × 255/255 + 0 × 255/255 = 200; 0 × 255/255 + 0 × 255/255 = 0; 0 × 255/255 + 51 × 255/255 = 51; after it, ' +
     '200, 0, 51.');
   assert.match(lines[2][1], /: 100 × 255\/255 \+ 200 × 255\/255 = 300, which the GL stored as 255; /);
+});
+
+// Closed-form cases, from the definitions: the exact result far to near, and
+// weighted blending with equal weights and with the distance weight.
+const overExactly = (layers, background) => layers.reduceRight((c, [r, g, b, a]) =>
+  [r * a + c[0] * (1 - a), g * a + c[1] * (1 - a), b * a + c[2] * (1 - a)], background);
+const near = (got, want, places) => got.every((c, k) => Math.abs(c - want[k]) < 0.5 * 10 ** -places);
+
+test('under-blending front to back gives the exact result; weighted blending gives its own, said by its weights', () => {
+  const red = [1, 0, 0, 0.45], green = [0, 1, 0, 0.45], blue = [0, 0, 1], black = [0, 0, 0];
+  const a = 128 / 255;
+  const cases = [
+    // [layers near to far, background, exact, equal weights]
+    ['red over green at α 0.45, over blue', [red, green], blue, [0.45, 0.2475, 0.3025], [0.34875, 0.34875, 0.3025], 5],
+    ['three layers at α 0.5 over black', [[1, 0, 0, 0.5], [0, 1, 0, 0.5], [0, 0, 1, 0.5]], black, [0.5, 0.25, 0.125],
+      [0.2917, 0.2917, 0.2917], 4],
+    ['the program\'s cube at α 128/255', [[1, 0, 0, a], [0, 1, 0, a]], black, [0.502, 0.25, 0], [0.376, 0.376, 0], 3],
+  ];
+  for (const [name, layers, background, exact, equal, places] of cases) {
+    assert.ok(near(overExactly(layers, background), exact, places), `${name}: the definition itself`);
+    const peeled = overBackground(layers.reduce(underBlend, [0, 0, 0, 1]), background);
+    assert.ok(near(peeled, exact, places), `${name}: under-blended ${peeled}`);
+    const fragments = layers.map((colour, k) => ({ colour, z: 4 + k, depth: 0.5 }));
+    // In any order: the method has none.
+    for (const order of [fragments, [...fragments].reverse()]) {
+      const { colour, revealage } = weightedBlend(order, background);
+      assert.ok(near(colour, equal, places), `${name}: equal weights ${colour}`);
+      assert.ok(Math.abs(revealage - layers.reduce((t, l) => t * (1 - l[3]), 1)) < 1e-12);
+    }
+  }
+  // The distance weight, red at 4 and green at 6.
+  const { colour, accumulated } = weightedBlend([{ colour: red, z: 4 }, { colour: green, z: 6 }], blue, weights.distance);
+  assert.ok(near(colour, [0.4829, 0.2146, 0.3025], 4), String(colour));
+  // Alpha times weight, summed: each weight α × 10 / (10⁻⁵ + (z / 5)² + (z / 200)⁶).
+  const w = (z) => 0.45 * 10 / (1e-5 + (z / 5) ** 2 + (z / 200) ** 6);
+  assert.ok(Math.abs(accumulated[3] - 0.45 * (w(4) + w(6))) < 1e-9);
+  // The weights' bounds, and the window depth's.
+  assert.equal(weights.distance.of(1, 0), 3000);
+  assert.equal(weights.distance.of(1, 1e6), 0.01);
+  assert.equal(weights.depth.of(0.5, 1, 0), 1500);
+  assert.ok(Math.abs(weights.farther.of(1, 10) - 10 / (1e-5 + 1 + (10 / 200) ** 6)) < 1e-9);
+  assert.ok(Object.values(weights).every((w) => w.formula.startsWith('w = ')));
 });
