@@ -219,6 +219,9 @@ for file in "${files[@]}"; do
     web/*.js)
       lines=$(python3 scripts/mutants.py --lines "$file" "${sample:-12}" "$seed")
       start=$SECONDS
+      # The copy's own file, put back after: the work tree may change meanwhile.
+      cp "$tree/$file" "$scratch/pristine"
+
       before=$(cat "$report" 2>/dev/null | wc -l || true)
       # First every fault against the tests that need no browser, seconds a
       # fault; the lines where one survives them go to the browser stage.
@@ -226,12 +229,25 @@ for file in "${files[@]}"; do
       (source=$PWD && cd "$tree/web" && ORVALIS_MUTANTS_REPORT_FILE=$scratch/node-report.jsonl \
         ORVALIS_MUTANTS_SOURCE=$source ORVALIS_MUTANTS_STAGE="bash ../scripts/mutants.sh --node-stage $file" \
         timeout --kill-after=30 "$budget" node_modules/.bin/stryker run --mutate "$lines") \
-        >"$scratch/stryker-node.log" 2>&1 || true
+        >"$scratch/stryker-node.log" 2>&1 || stopped=$?
+      if [ -n "${stopped:-}" ] && grep -qE '(failed tests|tests failed|went wrong) in the initial test run' \
+        "$scratch/stryker-node.log"; then
+        # The tests without a browser fail on the copy: which, and how.
+        echo "$file: the tests without a browser fail on the copy before any fault is planted:"
+        (cd "$tree/web" && node --test tests/*.node.test.mjs 2>&1 | grep -A6 '^not ok' | head -n 40) || true
+        status=1
+      fi
+      unset stopped
       rm -rf "$tree/web/.stryker-tmp" "$tree/$web_build/mutant-scripts/${file##*/}"
       lines=$(python3 scripts/mutants.py --survived "$scratch/node-report.jsonl" "$report" "$file")
+      left=$((budget - (SECONDS - start)))
+      if [ -n "$lines" ] && [ "$left" -le 0 ]; then
+        stopped=124
+        lines=
+      fi
       [ -z "$lines" ] || (source=$PWD && cd "$tree/web" && ORVALIS_MUTANTS_REPORT_FILE=$report ORVALIS_MUTANTS_SOURCE=$source \
         ORVALIS_MUTANTS_STAGE="bash ../scripts/mutants.sh --web-stage $file" \
-        on_display timeout --kill-after=30 "$((budget - (SECONDS - start)))" node_modules/.bin/stryker run --mutate "$lines") \
+        on_display timeout --kill-after=30 "$left" node_modules/.bin/stryker run --mutate "$lines") \
         >"$scratch/stryker.log" 2>&1 || stopped=$?
       if [ -z "${stopped:-}" ]; then
         :
@@ -253,7 +269,7 @@ for file in "${files[@]}"; do
       [ ! -f "$tree/$web_build/tests.pid" ] || kill -- -"$(cat "$tree/$web_build/tests.pid")" 2>/dev/null || true
       grep -A2 ': survived: ' "$scratch/stryker.log" || true
       python3 scripts/mutants.py --tally "$report" "$before" "$file" $((SECONDS - start))
-      cp "$file" "$tree/$file"
+      cp "$scratch/pristine" "$tree/$file"
       # A stop in the middle of a stage can leave the site half written with
       # the newest times: it is made again whole.
       site=$(cd "$tree" && web_site)
