@@ -32,6 +32,12 @@ modules.
 
 writes SCRIPT without its comments and indentation: the script the link
 appends to the program's own (run.js), which no minifier sees.
+
+    make_page.py --library MODULE OUT
+
+writes MODULE, which exports one object of functions (gl/drawing.js), as a
+library of the program's link: the same object, by the same name, for the
+GL 1.1 layer to draw with as the lesson's painter does.
 """
 import base64
 import gzip
@@ -68,6 +74,15 @@ def compact_script(script):
     indentation (none of its strings spans lines)."""
     script = re.sub(r"[ \t]*/\*.*?\*/\n?", "", script, flags=re.S)
     return "".join(line.lstrip(" ") for line in without_comments(script).splitlines(keepends=True))
+
+
+def library(module):
+    """A module that exports one object (`export const NAME = {` to its
+    closing `};`) as the link's library of that name."""
+    match = re.search(r"^export const (\w+) = \{$(.*)^\};\s*\Z", module, re.M | re.S)
+    if not match:
+        raise SystemExit("make_page.py: the module exports no one object as a library can hold")
+    return (f"mergeInto(LibraryManager.library, {{\n  ${match.group(1)}: {{{match.group(2)}  }},\n}});\n")
 
 
 def compact_page(page):
@@ -353,5 +368,7 @@ def main(source, site, faces_dir, readme_path, facts_path, picture_face_path, bu
 if __name__ == "__main__":
     if sys.argv[1] == "--compact":
         write(sys.argv[3], compact_script(read(sys.argv[2])))
+    elif sys.argv[1] == "--library":
+        write(sys.argv[3], library(read(sys.argv[2])))
     else:
         main(*sys.argv[1:8])

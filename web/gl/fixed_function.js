@@ -13,7 +13,7 @@
 // the texture's colour where its format has colour, else white, and its alpha
 // where its format has alpha, else opaque.
 mergeInto(LibraryManager.library, {
-  $orvalisGL__deps: ['$GL', '$orvalisRecord'],
+  $orvalisGL__deps: ['$GL', '$orvalisRecord', '$orvalisDrawing'],
   $orvalisGL: {
     projection: false,      // glMatrixMode(GL_PROJECTION) is current
     modelview: null,        // column-major, as GL keeps them
@@ -28,7 +28,7 @@ mergeInto(LibraryManager.library, {
     count: 0,
     // The program is made as early as there is a context (prepare), the
     // rest with the first drawing, in the context GLUT made current.
-    prepared: null, program: null, matrixAt: null, kindAt: null, buffer: null, quadIndices: null, quadCapacity: 0,
+    prepared: null, program: null, matrixAt: null, kindAt: null, buffer: null, quadIndices: null, indices: { quads: 0 },
     white: null,
     product: null,          // the matrices' product the drawing uses, made again when they change
     uploaded: null,         // the product the shader has
@@ -81,69 +81,31 @@ mergeInto(LibraryManager.library, {
         format: 0, minFilter: 0x2702 /* GL_NEAREST_MIPMAP_LINEAR */ });
     },
 
-    // The shaders are compiled and linked on the window's context as soon as
-    // there is one, before the program starts, and their uniforms looked up
-    // at once: that waits for the link alone, where at the first drawing it
-    // would wait for the six uploads queued before it too. Once for each
-    // context.
-    shader: function(gl, type, text) {
-      var shader = gl.createShader(type);
-      gl.shaderSource(shader, text);
-      gl.compileShader(shader);
-      return shader;
-    },
+    // The shaders (the drawing's, gl/drawing.js) are compiled and linked on
+    // the window's context as soon as there is one, before the program
+    // starts, and their uniforms looked up at once: that waits for the link
+    // alone, where at the first drawing it would wait for the six uploads
+    // queued before it too. Once for each context.
     prepare: function(gl) {
       if (orvalisGL.prepared === gl)
         return;
       orvalisGL.prepared = gl;
-      var compile = function(type, text) { return orvalisGL.shader(gl, type, text); };
-      var program = gl.createProgram();
-      gl.attachShader(program, compile(0x8B31 /* GL_VERTEX_SHADER */,
-        'attribute vec3 position; attribute vec2 st; uniform mat4 matrix; varying vec2 v;' +
-        'void main() { v = st; gl_Position = matrix * vec4(position, 1.0); }'));
-      // kind.x: the texture has colour; kind.y: it has alpha.
-      gl.attachShader(program, compile(0x8B30 /* GL_FRAGMENT_SHADER */,
-        'precision mediump float; uniform sampler2D image; uniform vec2 kind; varying vec2 v;' +
-        'void main() { vec4 t = texture2D(image, v);' +
-        '  gl_FragColor = vec4(mix(vec3(1.0), t.rgb, kind.x), mix(1.0, t.a, kind.y)); }'));
-      gl.bindAttribLocation(program, 0, 'position');
-      gl.bindAttribLocation(program, 1, 'st');
-      gl.linkProgram(program);
-      orvalisGL.program = program;
-      orvalisGL.matrixAt = gl.getUniformLocation(program, 'matrix');
-      orvalisGL.kindAt = gl.getUniformLocation(program, 'kind');
+      var textured = orvalisDrawing.textured(gl);
+      orvalisGL.program = textured.program;
+      orvalisGL.matrixAt = textured.matrix;
+      orvalisGL.kindAt = textured.kind;
     },
 
     setup: function() {
       var gl = GLctx;
-      var program = orvalisGL.program;
-      gl.useProgram(program);
+      gl.useProgram(orvalisGL.program);
       orvalisGL.buffer = gl.createBuffer();
       gl.bindBuffer(0x8892 /* GL_ARRAY_BUFFER */, orvalisGL.buffer);
-      gl.enableVertexAttribArray(0);
-      gl.enableVertexAttribArray(1);
-      gl.vertexAttribPointer(0, 3, 0x1406 /* GL_FLOAT */, false, 20, 0);
-      gl.vertexAttribPointer(1, 2, 0x1406, false, 20, 12);
+      orvalisDrawing.layout(gl);
       orvalisGL.quadIndices = gl.createBuffer();
       gl.bindBuffer(0x8893 /* GL_ELEMENT_ARRAY_BUFFER */, orvalisGL.quadIndices);
-      // GL 1.1's current colour, white, as a texture of one texel.
-      orvalisGL.white = gl.createTexture();
-      gl.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, orvalisGL.white);
-      gl.texImage2D(0x0DE1, 0, 0x1908 /* GL_RGBA */, 1, 1, 0, 0x1908, 0x1401 /* GL_UNSIGNED_BYTE */,
-                    new Uint8Array([255, 255, 255, 255]));
-      gl.bindTexture(0x0DE1, GL.textures[orvalisGL.bound]);
-    },
-
-    // Two triangles for each quad, over the vertices as they come.
-    quads: function(quads) {
-      if (quads > orvalisGL.quadCapacity) {
-        var indices = new Uint16Array(quads * 6);
-        for (var q = 0; q < quads; ++q)
-          indices.set([4 * q, 4 * q + 1, 4 * q + 2, 4 * q, 4 * q + 2, 4 * q + 3], q * 6);
-        GLctx.bufferData(0x8893, indices, 0x88E4 /* GL_STATIC_DRAW */);
-        orvalisGL.quadCapacity = quads;
-      }
-      GLctx.drawElements(0x0004 /* GL_TRIANGLES */, quads * 6, 0x1403 /* GL_UNSIGNED_SHORT */, 0);
+      orvalisGL.white = orvalisDrawing.white(gl);
+      gl.bindTexture(0x0DE1 /* GL_TEXTURE_2D */, GL.textures[orvalisGL.bound]);
     },
 
     // The primitive since glBegin, drawn and handed to the record.
@@ -190,22 +152,10 @@ mergeInto(LibraryManager.library, {
       var rebind = drawing.texture == 0 || drawing.texture != orvalisGL.bound;
       if (rebind)
         gl.bindTexture(0x0DE1, drawing.texture ? GL.textures[drawing.texture] : orvalisGL.white);
-      orvalisGL.drawVertices(drawing);
+      orvalisDrawing.vertices(gl, orvalisGL.indices, drawing);
       if (rebind)
         gl.bindTexture(0x0DE1, GL.textures[orvalisGL.bound]);
     },
-    // A drawing's vertices, drawn as its primitive, in whatever program is in use.
-    drawVertices: function(drawing) {
-      GLctx.bufferData(0x8892, drawing.vertices, 0x88E0 /* GL_STREAM_DRAW */);
-      var mode = drawing.mode;
-      if (mode == 0x0007 /* GL_QUADS */)
-        orvalisGL.quads(drawing.count >> 2);
-      else
-        // GL_QUAD_STRIP is a triangle strip over the same vertices, GL_POLYGON
-        // (convex) a fan; the rest are WebGL's own.
-        GLctx.drawArrays(mode == 0x0008 ? 0x0005 : mode == 0x0009 ? 0x0006 : mode, 0, drawing.count);
-    },
-
     // The modes that decide what a drawing leaves, as they are now.
     modes: function() {
       if (!orvalisGL.snapshot) {

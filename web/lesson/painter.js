@@ -1,14 +1,16 @@
 // The lesson's own drawing on the viewer's context: a scene's drawings drawn
-// as GL 1.1 draws them (a texture's colour and alpha where its format has
-// them, else white and opaque), or each in one colour of the lesson's
-// choosing, or its depth; on the screen or off it, in a colour texture of 8
-// bits a channel with a depth buffer (or a depth texture), one target for
-// each space it is drawn in. It knows a
-// drawing only as a scene gives it, and nothing of who made the scene.
+// as GL 1.1 draws them, by the GL layer's own drawing of one (drawing.js:
+// its shaders, white texture, vertex layout and primitives), or each in one
+// colour of the lesson's choosing, or its depth; on the screen or off it, in
+// a colour texture of 8 bits a channel with a depth buffer (or a depth
+// texture), one target for each space it is drawn in. It knows a drawing
+// only as a scene gives it, and nothing of who made the scene.
 //
 // Its callers draw inside the record's withGL, whose owner of the context's
 // state puts it all back; the painter sets what it draws with, the scene's
 // blend factors included (`blendOf`), and puts nothing back.
+
+import { orvalisDrawing } from '../gl/drawing.js';
 
 const GL_TEXTURE_2D = 0x0DE1;
 const GL_ARRAY_BUFFER = 0x8892;
@@ -17,7 +19,6 @@ const GL_FRAMEBUFFER = 0x8D40;
 const GL_RENDERBUFFER = 0x8D41;
 const GL_RGBA = 0x1908;
 const GL_UNSIGNED_BYTE = 0x1401;
-const GL_FLOAT = 0x1406;
 const GL_BLEND = 0x0BE2;
 const GL_DEPTH_TEST = 0x0B71;
 const GL_CULL_FACE = 0x0B44;
@@ -29,22 +30,6 @@ export const GL_FRONT = 0x0404;
 export const GL_BACK = 0x0405;
 export const GL_FRONT_AND_BACK = 0x0408;
 const GL_QUADS = 0x0007;
-const GL_QUAD_STRIP = 0x0008;
-const GL_POLYGON = 0x0009;
-
-function compile(gl, vertex, fragment) {
-  const program = gl.createProgram();
-  for (const [type, text] of [[0x8B31 /* GL_VERTEX_SHADER */, vertex], [0x8B30 /* GL_FRAGMENT_SHADER */, fragment]]) {
-    const shader = gl.createShader(type);
-    gl.shaderSource(shader, text);
-    gl.compileShader(shader);
-    gl.attachShader(program, shader);
-  }
-  gl.bindAttribLocation(program, 0, 'position');
-  gl.bindAttribLocation(program, 1, 'st');
-  gl.linkProgram(program);
-  return program;
-}
 
 // One painter for each context, made as the lesson first draws on it. Its
 // GL objects go with the context: lost, the painter goes too, and one is
@@ -61,14 +46,7 @@ export function painterOf(gl) {
 class Painter {
   constructor(gl) {
     this.gl = gl;
-    const textured = compile(gl,
-      'attribute vec3 position; attribute vec2 st; uniform mat4 matrix; varying vec2 v;' +
-      'void main() { v = st; gl_Position = matrix * vec4(position, 1.0); }',
-      // kind.x: the texture has colour; kind.y: it has alpha.
-      'precision mediump float; uniform sampler2D image; uniform vec2 kind; varying vec2 v;' +
-      'void main() { vec4 t = texture2D(image, v);' +
-      '  gl_FragColor = vec4(mix(vec3(1.0), t.rgb, kind.x), mix(1.0, t.a, kind.y)); }');
-    const flat = compile(gl,
+    const flat = orvalisDrawing.program(gl,
       'attribute vec3 position; uniform mat4 matrix; void main() { gl_Position = matrix * vec4(position, 1.0); }',
       'precision mediump float; uniform vec4 colour; void main() { gl_FragColor = colour; }');
     // Each fragment's depth (as the depth test sees it, 0 to 1) in 24 bits
@@ -78,7 +56,7 @@ class Painter {
     // may have no more than medium, and 24 bits need high.
     const high = gl.getShaderPrecisionFormat(0x8B30 /* GL_FRAGMENT_SHADER */, 0x8DF2 /* GL_HIGH_FLOAT */);
     const precise = `precision ${high && high.precision >= 23 ? 'highp' : 'mediump'} float;`;
-    const depth = compile(gl,
+    const depth = orvalisDrawing.program(gl,
       'attribute vec3 position; uniform mat4 matrix; varying vec2 zw;' +
       'void main() { gl_Position = matrix * vec4(position, 1.0); zw = gl_Position.zw; }',
       precise + 'varying vec2 zw;' +
@@ -93,7 +71,7 @@ class Painter {
     this.depthTextures = !!gl.getExtension('WEBGL_depth_texture');
     this.tried = false;
     if (this.depthTextures) {
-      const stored = compile(gl,
+      const stored = orvalisDrawing.program(gl,
         'attribute vec3 position; void main() { gl_Position = vec4(position, 1.0); }',
         precise +
         'uniform sampler2D stored; uniform vec2 size;' +
@@ -102,17 +80,13 @@ class Painter {
         '  gl_FragColor = vec4(r, g, d - g * 256.0, 255.0) / 255.0; }');
       this.stored = { program: stored, size: gl.getUniformLocation(stored, 'size') };
     }
-    this.textured = { program: textured, matrix: gl.getUniformLocation(textured, 'matrix'),
-                      kind: gl.getUniformLocation(textured, 'kind') };
+    this.textured = orvalisDrawing.textured(gl);
     this.flat = { program: flat, matrix: gl.getUniformLocation(flat, 'matrix'),
                   colour: gl.getUniformLocation(flat, 'colour') };
     this.buffer = gl.createBuffer();
     this.indices = gl.createBuffer();
-    this.quadCapacity = 0;
-    // GL 1.1's current colour, white, as a texture of one texel.
-    this.white = gl.createTexture();
-    gl.bindTexture(GL_TEXTURE_2D, this.white);
-    gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, new Uint8Array([255, 255, 255, 255]));
+    this.quads = { quads: 0 };
+    this.white = orvalisDrawing.white(gl);
     this.targets = new Map();
   }
 
@@ -122,10 +96,7 @@ class Painter {
     const gl = this.gl;
     gl.bindBuffer(GL_ARRAY_BUFFER, this.buffer);
     gl.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, this.indices);
-    gl.enableVertexAttribArray(0);
-    gl.enableVertexAttribArray(1);
-    gl.vertexAttribPointer(0, 3, GL_FLOAT, false, 20, 0);
-    gl.vertexAttribPointer(1, 2, GL_FLOAT, false, 20, 12);
+    orvalisDrawing.layout(gl);
   }
 
   // The blend factors the scene was drawn with, for the drawings that blend.
@@ -155,24 +126,7 @@ class Painter {
 
   // A drawing's vertices, as its primitive, in whatever program is in use.
   vertices(drawing) {
-    const gl = this.gl;
-    gl.bufferData(GL_ARRAY_BUFFER, drawing.vertices, 0x88E0 /* GL_STREAM_DRAW */);
-    if (drawing.mode === GL_QUADS) {
-      const quads = drawing.count >> 2;
-      if (quads > this.quadCapacity) {
-        const indices = new Uint16Array(quads * 6);
-        for (let q = 0; q < quads; ++q)
-          indices.set([4 * q, 4 * q + 1, 4 * q + 2, 4 * q, 4 * q + 2, 4 * q + 3], q * 6);
-        gl.bufferData(GL_ELEMENT_ARRAY_BUFFER, indices, 0x88E4 /* GL_STATIC_DRAW */);
-        this.quadCapacity = quads;
-      }
-      gl.drawElements(0x0004 /* GL_TRIANGLES */, quads * 6, 0x1403 /* GL_UNSIGNED_SHORT */, 0);
-    } else {
-      // GL_QUAD_STRIP is a triangle strip over the same vertices, GL_POLYGON
-      // (convex) a fan; the rest are WebGL's own.
-      gl.drawArrays(drawing.mode === GL_QUAD_STRIP ? 0x0005 : drawing.mode === GL_POLYGON ? 0x0006 : drawing.mode,
-                    0, drawing.count);
-    }
+    orvalisDrawing.vertices(this.gl, this.quads, drawing);
   }
 
   // A drawing as GL 1.1 draws it, in the modes now set.
