@@ -28,14 +28,15 @@ function pairs({ scenes, methods, windowSide, modes }) {
   // pixels than the window, the centre of the screen's own to two places.
   const coordinate = (text) => (Number(text) >= windowSide ? undefined : /^\d+$/.test(text) ? Number(text) + 0.5
     : /^\d+\.\d{1,2}$/.test(text) ? Number(text) : undefined);
-  // Written whole where a whole window pixel, the one it lies in or a
-  // neighbour, names the same pixel of the screen (the drawing buffer,
-  // `buffer` a side), else to two places.
+  // Written whole where the window pixel it lies in names the same pixel
+  // of the screen (the drawing buffer, `buffer` a side), else to two places.
+  // No other window pixel can: where the screen's pixels are the larger, the
+  // one it lies in always does, and where they are the smaller, a
+  // neighbour's centre lies over half a window pixel away, farther than
+  // any of the screen's reaches.
   const centre = ({ at, buffer }) => at.map((c, k) => {
-    const pixel = (w) => Math.floor(w * buffer[k] / windowSide);
-    const whole = [0, -1, 1].map((d) => Math.floor(c) + d).find((w) => w >= 0 && w < windowSide &&
-                                                                      pixel(w + 0.5) === pixel(c));
-    return whole === undefined ? c.toFixed(2) : String(whole);
+    const pixel = (w) => Math.floor(w * buffer[k] / windowSide), whole = Math.floor(c);
+    return pixel(whole + 0.5) === pixel(c) ? String(whole) : c.toFixed(2);
   }).join(',');
   return {
     scene: { read: (t) => (scenes.includes(t) ? t : undefined), start: 'program' },

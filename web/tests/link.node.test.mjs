@@ -68,6 +68,21 @@ test('the picked pixel is written whole where a whole window pixel names the sam
   }
 });
 
+test('every pixel of the screen, at any buffer, is written so that the link lands on it', () => {
+  for (const buffer of [213, 320, 639, 640, 641, 747, 1027, 1280, 1494, 2048]) {
+    let whole = 0;
+    for (let p = 0; p < buffer; ++p) {
+      const c = (p + 0.5) * 640 / buffer, link = writeLink({ pixel: { at: [c, c], buffer: [buffer, buffer] } }, facts);
+      const back = readLink(link, facts).wanted.pixel;
+      assert.deepEqual(back.map((b) => Math.floor(b * buffer / 640)), [p, p], `${link} at a ${buffer} buffer`);
+      whole += /^#pixel=\d+,\d+$/.test(link) ? 1 : 0;
+    }
+    // Whole wherever the screen's pixels are the window's or larger; where
+    // they are smaller, for the one under each window pixel's centre.
+    assert.equal(whole, Math.min(buffer, 640), `at a ${buffer} buffer`);
+  }
+});
+
 test('an echoed pair is cut to 40 characters and isolated', () => {
   assert.equal(echoed('step=x'), '\u2068step=x\u2069');
   assert.equal(echoed('a'.repeat(40)), `\u2068${'a'.repeat(40)}\u2069`);
