@@ -204,15 +204,16 @@ let fresh = true;         // no run has drawn on the canvas's context: the page'
 const notice = byId('notice');
 const refused = byId('refused');
 
-// An upright phone with the drawing order open: the viewer keeps the size
-// that the order's boxes, as they stand, leave it, and the step's words take
-// the room they need under it, the page growing where they need more than
-// the screen, so that every count is read whole and the viewer never moves.
-const upright = matchMedia('(max-width: 600px) and (min-height: 521px)');
+// An upright phone with the drawing order open (where the page's style says
+// the stage holds its view): the viewer keeps the size that the order's
+// boxes, as they stand, leave it, and the step's words take the room they
+// need under it, the page growing where they need more than the screen, so
+// that every count is read whole and the viewer never moves.
 function holdView() {
   const stage = byId('stage');
   stage.classList.remove('held');
-  if (life.state !== 'order' || !upright.matches || document.fullscreenElement)
+  if (life.state !== 'order' || getComputedStyle(stage).getPropertyValue('--holds-view').trim() !== '1' ||
+      document.fullscreenElement)
     return;
   stage.style.setProperty('--view-height', `${byId('view').getBoundingClientRect().height}px`);
   stage.classList.add('held');
@@ -259,7 +260,6 @@ const life = {
   },
 };
 document.body.dataset.life = life.state;
-
 
 // A start that cannot finish says so in words and offers to start again,
 // which loads the page afresh: a throw in the page's own code before the
