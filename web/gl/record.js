@@ -8,7 +8,7 @@
 mergeInto(LibraryManager.library, {
   $orvalisRecord__deps: ['$GL'],
   $orvalisRecord: {
-    frame: null,            // the frame being drawn: { clear, draws }
+    frame: null,            // the frame being drawn: { clear, clearColour, blend, draws }
     last: null,             // the last frame swapped
 
     // The clear colour and the blend factors are taken as the program has
@@ -44,8 +44,8 @@ mergeInto(LibraryManager.library, {
     },
 
     // The last frame as a value, or null before one: the clear (its mask and
-    // colour) and the blend factors it was drawn with (the last drawing's); the program's viewport
-    // in its window's pixels; and each drawing: `mode` and `count` (its primitive), `vertices` (x, y, z,
+    // colour) and the blend factors it was drawn with (the last drawing's);
+    // the program's viewport in its window's pixels; and each drawing: `mode` and `count` (its primitive), `vertices` (x, y, z,
     // s, t of each), `matrix` (projection times modelview, column-major),
     // `texture` (the WebGL texture it samples, null for GL 1.1's white),
     // `colour` and `alpha` (whether that texture gives them), `name` (the

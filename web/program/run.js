@@ -43,8 +43,7 @@
  * (column-major), the WebGL texture it samples (null: GL 1.1's white) and whether that gives colour and
  * alpha, the texture bound (0 for none) and the number of its face image (0 for none), and its modes
  * {blend, depth, cull, cullFace, frontFace} as GL enums. `withGL(body)` runs body(gl) on the window's
- * context, and puts back every state the program's GL calls rely on but the clear colour, the blend
- * factors and the scissor; `hold(draw)` shows draw(gl)'s drawing in the window, drawn again whenever the
+ * context, and puts the context's whole state back after it (gl/state.js); `hold(draw)` shows draw(gl)'s drawing in the window, drawn again whenever the
  * window must be, and holds the program's main loop until `live()` or a key or the mouse.
  */
 export function startRun(options) {
