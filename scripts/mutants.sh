@@ -221,7 +221,7 @@ for file in "${files[@]}"; do
       start=$SECONDS
       # The copy's own file, put back after: the work tree may change meanwhile.
       cp "$tree/$file" "$scratch/pristine"
-
+      : >"$scratch/stryker.log"
       before=$(cat "$report" 2>/dev/null | wc -l || true)
       # First every fault against the tests that need no browser, seconds a
       # fault; the lines where one survives them go to the browser stage.
