@@ -34,12 +34,14 @@ function weight(factor, k, s, d) {
 }
 
 // The sums of one blend of `source` over `over` with `factors`, channel by
-// channel (red, green, blue): each {source, sourceWeight, over, overWeight,
-// numerator}, the result being numerator / 255.
+// channel (red, green and blue by the colour's factors, alpha by the
+// alpha's): each {source, sourceWeight, over, overWeight, numerator}, the
+// result being numerator / 255.
 export function blendSums(source, over, factors = overFactors) {
   const d = over.length > 3 ? over : [over[0], over[1], over[2], 255];
-  return [0, 1, 2].map((k) => {
-    const sourceWeight = weight(factors[0], k, source, d), overWeight = weight(factors[1], k, source, d);
+  return [0, 1, 2, 3].map((k) => {
+    const f = k === 3 ? 2 : 0;
+    const sourceWeight = weight(factors[f], k, source, d), overWeight = weight(factors[f + 1], k, source, d);
     return { source: source[k], sourceWeight, over: d[k], overWeight,
              numerator: source[k] * sourceWeight + d[k] * overWeight };
   });
@@ -54,7 +56,7 @@ export const stored = (numerator) => Math.min(255, Math.round(numerator / 255));
 export function blendOver(source, over, blended, factors = overFactors) {
   if (!blended)
     return [source[0], source[1], source[2]];
-  return blendSums(source, over, factors).map((s) => stored(s.numerator));
+  return blendSums(source, over, factors).slice(0, 3).map((s) => stored(s.numerator));
 }
 
 // A blend of one fragment by `factors`, for a loop over many: the red,

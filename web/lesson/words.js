@@ -134,7 +134,7 @@ function result(numerator, byte) {
 // The blend's sums with the weights as the GL holds them, in 255ths, by the
 // scene's factors (`factors`), ending on the bytes it stored (`after`).
 function blendWords(source, over, after, factors) {
-  const sums = blendSums(source, over, factors).map((s, k) => `${s.source} × ${s.sourceWeight}/255 + ` +
+  const sums = blendSums(source, over, factors).slice(0, 3).map((s, k) => `${s.source} × ${s.sourceWeight}/255 + ` +
     `${s.over} × ${s.overWeight}/255 = ${result(s.numerator, after[k])}`);
   return `source ${rgb(source)} with alpha ${source[3]}/255, over ${rgb(over)}: ${sums.join('; ')}`;
 }

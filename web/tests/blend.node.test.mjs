@@ -23,15 +23,24 @@ test('each blend factor weighs its channel as the GL defines it, and the GL\'s b
     [SRC_ALPHA_SATURATE, [63, 63, 63]],
   ];
   for (const [factor, weights] of cases) {
-    const sums = blendSums(s, d, [factor, ZERO, ONE, ZERO]);
+    const sums = blendSums(s, d, [factor, ZERO, ONE, ZERO]).slice(0, 3);
     assert.deepEqual(sums.map((x) => x.sourceWeight), weights, `factor 0x${factor.toString(16)}`);
     assert.deepEqual(sums.map((x) => x.numerator), weights.map((w, k) => s[k] * w));
     // The same factor for the destination weighs the destination's channel.
-    const back = blendSums(s, d, [ZERO, factor, ONE, ZERO]);
+    const back = blendSums(s, d, [ZERO, factor, ONE, ZERO]).slice(0, 3);
     assert.deepEqual(back.map((x) => x.numerator), weights.map((w, k) => d[k] * w));
   }
+  // Alpha by the alpha's factors: [factor, the alpha's weight].
+  const alphas = [[SRC_ALPHA, 64], [ONE_MINUS_SRC_ALPHA, 191], [DST_ALPHA, 192], [ONE_MINUS_DST_ALPHA, 63],
+                  [SRC_COLOR, 64], [DST_COLOR, 192], [SRC_ALPHA_SATURATE, 255], [ONE, 255], [ZERO, 0]];
+  for (const [factor, w] of alphas) {
+    const alpha = blendSums(s, d, [ONE, ONE, factor, ONE_MINUS_SRC_ALPHA])[3];
+    assert.deepEqual([alpha.sourceWeight, alpha.overWeight, alpha.numerator], [w, 191, 64 * w + 192 * 191],
+      `alpha factor 0x${factor.toString(16)}`);
+  }
   // An RGB destination is opaque.
-  assert.deepEqual(blendSums(s, [10, 20, 30], [DST_ALPHA, ZERO, ONE, ZERO]).map((x) => x.sourceWeight), [255, 255, 255]);
+  assert.deepEqual(blendSums(s, [10, 20, 30], [DST_ALPHA, ZERO, DST_ALPHA, ZERO]).map((x) => x.sourceWeight),
+    [255, 255, 255, 255]);
   assert.throws(() => blendSums(s, d, [0x8001, ZERO, ONE, ZERO]), /0x8001/);
   // The program's blend, and an additive one, which saturates.
   assert.deepEqual(blendOver([40, 200, 60, 80], [255, 255, 255], true), [188, 238, 194]);
@@ -39,7 +48,8 @@ test('each blend factor weighs its channel as the GL defines it, and the GL\'s b
   assert.deepEqual(blendOver([40, 200, 60, 80], [10, 20, 30], true, [ONE, ONE, ONE, ONE]), [50, 220, 90]);
   assert.deepEqual(blendOver([40, 200, 60, 80], [10, 20, 30], false, [ONE, ONE, ONE, ONE]), [40, 200, 60]);
   // The loop's blender gives the same bytes as the sums, by any factors.
-  for (const factors of [overFactors, [ONE, ONE, ONE, ONE], [DST_COLOR, ZERO, ONE, ZERO], [SRC_ALPHA, ONE, ONE, ONE]]) {
+  for (const factors of [overFactors, [ONE, ONE, ONE, ONE], [DST_COLOR, ZERO, ONE, ZERO], [SRC_ALPHA, ONE, ONE, ONE],
+                         [ONE, ONE_MINUS_SRC_ALPHA, ONE, ONE], [ONE_MINUS_DST_ALPHA, DST_ALPHA, ONE, ONE]]) {
     const mix = blender(factors), out = [0, 0, 0];
     for (const [src, over] of [[[40, 200, 60, 80], [255, 255, 255]], [[255, 0, 0, 128], [0, 0, 255]], [[3, 7, 11, 0], [9, 9, 9]]])
       assert.deepEqual(mix(Uint8Array.from(src), 0, ...over, out).slice(), blendOver(src, over, true, factors), String(factors));
@@ -75,7 +85,8 @@ test('the exact result and a pixel\'s history blend by the scene\'s own factors'
 // weighted blending with equal weights and with the distance weight.
 const overExactly = (layers, background) => layers.reduceRight((c, [r, g, b, a]) =>
   [r * a + c[0] * (1 - a), g * a + c[1] * (1 - a), b * a + c[2] * (1 - a)], background);
-const near = (got, want, places) => got.every((c, k) => Math.abs(c - want[k]) < 0.5 * 10 ** -places);
+const near = (got, want, places) => got.length === want.length &&
+  got.every((c, k) => Math.abs(c - want[k]) < 0.5 * 10 ** -places);
 
 test('under-blending front to back gives the exact result; weighted blending gives its own, said by its weights', () => {
   const red = [1, 0, 0, 0.45], green = [0, 1, 0, 0.45], blue = [0, 0, 1], black = [0, 0, 0];
@@ -109,6 +120,8 @@ test('under-blending front to back gives the exact result; weighted blending giv
   assert.equal(weights.distance.of(1, 0), 3000);
   assert.equal(weights.distance.of(1, 1e6), 0.01);
   assert.equal(weights.depth.of(0.5, 1, 0), 1500);
+  assert.equal(weights.depth.of(1, 1, 0.5), 375);
+  assert.equal(weights.depth.of(1, 1, 0.99), 0.01);
   assert.ok(Math.abs(weights.farther.of(1, 10) - 10 / (1e-5 + 1 + (10 / 200) ** 6)) < 1e-9);
   assert.ok(Object.values(weights).every((w) => w.formula.startsWith('w = ')));
 });
