@@ -22,8 +22,15 @@ const side = 640;
 // transparency on; the lesson's scenes made from it, and for each asked
 // method of each scene the counts of what is wrong with it, with the faces
 // and drawings the test needs to draw it again.
-async function lessonCounts(page, { turn, orthographic = false, asked }) {
-  return page.evaluate(async ({ turn, orthographic, asked, side }) => {
+async function lessonCounts(page, { turn, orthographic = false, asked, withoutDepthTextures = false }) {
+  return page.evaluate(async ({ turn, orthographic, asked, side, withoutDepthTextures }) => {
+    // An engine without depth textures, as WebKit's WebGL 1 is.
+    if (withoutDepthTextures) {
+      const get = WebGLRenderingContext.prototype.getExtension;
+      WebGLRenderingContext.prototype.getExtension = function(name) {
+        return name === 'WEBGL_depth_texture' ? null : get.call(this, name);
+      };
+    }
     const { scenesOf } = await import('/web/lesson/scenes.js');
     const { methods } = await import('/web/lesson/methods.js');
     const { measure, windowSpace } = await import('/web/lesson/measure.js');
@@ -67,7 +74,7 @@ async function lessonCounts(page, { turn, orthographic = false, asked }) {
       };
     }
     return out;
-  }, { turn, orthographic, asked, side });
+  }, { turn, orthographic, asked, side, withoutDepthTextures });
 }
 
 // Each face on the window: its corners in window pixels (y up) and window
@@ -221,6 +228,18 @@ test('the cube inside the cube: no order of whole objects is right; the outer fa
       assert.deepEqual([got[how].differing, got[how].orderErrors], [0, 0], `${how}, turned ${turn}`);
   }
 }));
+
+// Without depth textures the lesson works each fragment's depth out from
+// its clip z and w: the same verdicts.
+test('without depth textures the program\'s cube is exact in two passes and the inner cube in the nested order', () =>
+  withPage(async (page) => {
+    const scenes = await lessonCounts(page, { turn: [25, -40], withoutDepthTextures: true,
+                                              asked: { program: ['passes', 'onePass'], inner: ['passes', 'nested'] } });
+    const cube = assertCounts('the cube', scenes.program), inner = assertCounts('inside', scenes.inner);
+    for (const got of [cube['"passes"'], inner['"nested"']])
+      assert.deepEqual([got.differing, got.orderErrors], [0, 0], JSON.stringify(got));
+    assert.ok(inner['"passes"'].differing > 1000 && cube['"onePass"'].orderErrors > 1000);
+  }));
 
 // As engines draw translucent objects, sorted and writing no depth: the
 // inner cube is no longer kept out by the outer one's near faces, but is
