@@ -1176,6 +1176,28 @@ for (const [name, device] of phones.slice(0, 2)) {
 
 // The keyboard alone: with no pixel picked yet, an arrow key in the history
 // picks the screen's middle pixel, as the start of a walk across it.
+// A press picks; the pointer moving over the view after it, or let go
+// elsewhere, moves nothing.
+test('a pick stays where it was pressed as the pointer moves on over the view and is let go', () =>
+  withTestFaces(shared, { device: laptop }, async (v) => {
+    await enterOrder(v);
+    const picked = await historyAt(v, 300, 300);
+    for (const [x, y] of [[200, 250], [420, 380]]) {
+      const at = await v.at(x, y);
+      await v.page.mouse.move(at.x, at.y, { steps: 4 });
+    }
+    const head = () => v.page.locator('#history-head').textContent().then(parseHead);
+    assert.deepEqual((await head()).buffer, picked.head.buffer);
+    await v.page.mouse.down();
+    const elsewhere = await v.at(100, 100);
+    await v.page.mouse.move(elsewhere.x, elsewhere.y, { steps: 4 });
+    await v.page.mouse.up();
+    // The press picks where it went down, and that alone.
+    const pressed = (await historyShown(v, 420, 380)).head.buffer;
+    assert.deepEqual((await head()).buffer, pressed);
+    assert.notDeepEqual(pressed, picked.head.buffer);
+  }));
+
 test('an arrow key in the history with nothing picked picks the middle of the screen', () =>
   withTestFaces(shared, { device: laptop }, async (v) => {
     await enterOrder(v);
