@@ -1183,13 +1183,13 @@ test('a pick stays where it was pressed as the pointer moves on over the view an
     await enterOrder(v);
     const picked = await historyAt(v, 300, 300);
     for (const [x, y] of [[200, 250], [420, 380]]) {
-      const at = await v.at(x, y);
+      const at = await v.at(x + 0.5, y + 0.5);
       await v.page.mouse.move(at.x, at.y, { steps: 4 });
     }
     const head = () => v.page.locator('#history-head').textContent().then(parseHead);
     assert.deepEqual((await head()).buffer, picked.head.buffer);
     await v.page.mouse.down();
-    const elsewhere = await v.at(100, 100);
+    const elsewhere = await v.at(100.5, 100.5);
     await v.page.mouse.move(elsewhere.x, elsewhere.y, { steps: 4 });
     await v.page.mouse.up();
     // The press picks where it went down, and that alone.
