@@ -241,6 +241,55 @@ test('without depth textures the program\'s cube is exact in two passes and the 
     assert.ok(inner['"passes"'].differing > 1000 && cube['"onePass"'].orderErrors > 1000);
   }));
 
+// Depth peeling on the GPU, front to back, each layer blended under the
+// ones before: each layer reaches the pixels the exact result's does, but
+// for a few where faces meet (there the exact result counts a fragment that
+// the peel, a depth step behind the layer before, leaves out); one layer is
+// wrong where more fragments lie; at the scene's full depth the picture is
+// the exact result's within the drift of blending under in 8 bits (up to 8
+// over four layers).
+test('depth peeling: its layers the exact result\'s, one layer wrong where more lie, the whole depth the exact ' +
+  'result within the drift of 8 bits', () => withPage(async (page) => {
+  const got = await page.evaluate(async () => {
+    const { scenesOf } = await import('/web/lesson/scenes.js');
+    const { windowSpace } = await import('/web/lesson/measure.js');
+    const { exactResult } = await import('/web/lesson/exact.js');
+    const { depthPeel } = await import('/web/lesson/peel.js');
+    const { recordedCube } = await import('/web/tests/recorded-cube.js');
+    const out = [];
+    for (const turn of [[25, -40], [-30, 70]]) {
+      const { gl, recorded } = recordedCube({ turn, side: 640 });
+      const scenes = scenesOf(recorded);
+      for (const name of ['program', 'inner', 'crossing', 'cycle']) {
+        const scene = scenes[name], space = windowSpace(scene);
+        const { result: exact } = exactResult(gl, scene, space);
+        const background = scene.clearColour.map((c) => Math.round(c * 255));
+        // The pixels more than `by` from the exact result, the layers so far over the background.
+        const differing = (under, by) => {
+          let n = 0;
+          for (let i = 0; i < under.length; i += 4)
+            n += [0, 1, 2].some((k) => Math.abs(Math.round(under[i + k] + under[i + 3] / 255 * background[k]) -
+                                                exact.last[i + k]) > by) ? 1 : 0;
+          return n;
+        };
+        const peeled = depthPeel(gl, scene, space, exact.layers);
+        out.push({ name, turn, exact: exact.counts, peeled: peeled.counts,
+                   one: differing(peeled.pictures[0], 1), whole: differing(peeled.pictures.at(-1), 8) });
+      }
+    }
+    return out;
+  });
+  for (const { name, turn, exact, peeled, one, whole } of got) {
+    const where = `${name} turned ${turn}`;
+    assert.equal(peeled.length, exact.length, where);
+    exact.forEach((count, k) => assert.ok(Math.abs(peeled[k] - count) <= 16, `${where}: layer ${k + 1} reaches ` +
+      `${peeled[k]} pixels, the exact result's ${count}`));
+    assert.ok(Math.abs(one - exact[1]) <= 0.01 * exact[1] + 16,
+      `${where}: ${one} pixels differ with one layer, ${exact[1]} hold more`);
+    assert.ok(whole <= 16, `${where}: ${whole} pixels differ by more than 8 at full depth`);
+  }
+}));
+
 // As engines draw translucent objects, sorted and writing no depth: the
 // inner cube is no longer kept out by the outer one's near faces, but is
 // laid over them; right where the objects lie apart.
