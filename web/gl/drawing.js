@@ -9,10 +9,14 @@
 export const orvalisDrawing = {
   vertexShader: 'attribute vec3 position; attribute vec2 st; uniform mat4 matrix; varying vec2 v;' +
                 'void main() { v = st; gl_Position = matrix * vec4(position, 1.0); }',
-  // kind.x: the texture has colour; kind.y: it has alpha.
-  fragmentShader: 'precision mediump float; uniform sampler2D image; uniform vec2 kind; varying vec2 v;' +
-                  'void main() { vec4 t = texture2D(image, v);' +
-                  '  gl_FragColor = vec4(mix(vec3(1.0), t.rgb, kind.x), mix(1.0, t.a, kind.y)); }',
+  // The fragment shader, at `precision`, with more `declarations` and a
+  // statement `before` the colour (a peel's test). kind.x: the texture has
+  // colour; kind.y: it has alpha.
+  fragmentShader: function(precision, declarations, before) {
+    return 'precision ' + precision + ' float; uniform sampler2D image; uniform vec2 kind; varying vec2 v;' +
+      declarations + 'void main() { ' + before + ' vec4 t = texture2D(image, v);' +
+      '  gl_FragColor = vec4(mix(vec3(1.0), t.rgb, kind.x), mix(1.0, t.a, kind.y)); }';
+  },
 
   // A program of `vertex` and `fragment` with the layout's attributes.
   program: function(gl, vertex, fragment) {
@@ -30,7 +34,8 @@ export const orvalisDrawing = {
   },
   // The textured drawing's program and its uniforms.
   textured: function(gl) {
-    var program = orvalisDrawing.program(gl, orvalisDrawing.vertexShader, orvalisDrawing.fragmentShader);
+    var program = orvalisDrawing.program(gl, orvalisDrawing.vertexShader,
+                                         orvalisDrawing.fragmentShader('mediump', '', ''));
     return { program: program, matrix: gl.getUniformLocation(program, 'matrix'),
              kind: gl.getUniformLocation(program, 'kind') };
   },

@@ -1,9 +1,9 @@
 // The GL 1.1 layer: the GL 1.1 and GLU calls of the viewer that WebGL does
 // not have, drawn with WebGL: immediate-mode primitives, the projection and
 // modelview matrices, GL_TEXTURE_2D and the texture environment. The calls
-// WebGL has as they are (glBlendFunc, glClearColor and the rest) stay the
-// toolchain's, from library_webgl.js, but for those whose state decides what
-// a drawing leaves. Each drawing, with those modes, is handed to the frame's
+// WebGL has as they are stay the toolchain's, from library_webgl.js, but for
+// those whose state decides what a drawing leaves (glBlendFunc and
+// glClearColor among them). Each drawing, with those modes, is handed to the frame's
 // record (record.js). Linked with --js-library. Only what the viewer calls is
 // here, and only what it calls is linked: a GL 1.1 call it starts to make
 // that is not here fails the link.
@@ -40,6 +40,10 @@ mergeInto(LibraryManager.library, {
     cullFace: 0x0405,       // GL_BACK
     frontFace: 0x0901,      // GL_CCW
     snapshot: null,         // the modes as they are, until they change
+    // The clear colour and the blend factors (colour's source and
+    // destination, then alpha's), as the program set them, for the record.
+    clearColour: [0, 0, 0, 0],
+    blend: [1, 0, 1, 0],    // GL_ONE, GL_ZERO
 
     // The current matrix, which the caller is about to change.
     current: function() {
@@ -135,6 +139,7 @@ mergeInto(LibraryManager.library, {
         count: orvalisGL.count,
         vertices: orvalisGL.vertices.subarray(0, orvalisGL.count * 5),
         modes: orvalisGL.modes(),
+        blend: orvalisGL.blend,
       };
       orvalisRecord.add(drawing);
       orvalisGL.issue(drawing);
@@ -289,12 +294,23 @@ mergeInto(LibraryManager.library, {
     orvalisGL.frontFace = mode;
     orvalisGL.snapshot = null;
   },
-  // Clearing the colour begins a frame of the record.
-  glClear__deps: ['$orvalisRecord'],
+  glClearColor__deps: ['$orvalisGL'],
+  glClearColor: function(red, green, blue, alpha) {
+    GLctx.clearColor(red, green, blue, alpha);
+    orvalisGL.clearColour = [red, green, blue, alpha];
+  },
+  glBlendFunc__deps: ['$orvalisGL'],
+  glBlendFunc: function(source, destination) {
+    GLctx.blendFunc(source, destination);
+    orvalisGL.blend = [source, destination, source, destination];
+  },
+  // Clearing the colour begins a frame of the record, in the colour it
+  // clears to.
+  glClear__deps: ['$orvalisGL', '$orvalisRecord'],
   glClear: function(mask) {
     GLctx.clear(mask);
     if (mask & 0x4000 /* GL_COLOR_BUFFER_BIT */)
-      orvalisRecord.begin(mask);
+      orvalisRecord.begin(mask, orvalisGL.clearColour, orvalisGL.blend);
   },
 
   glBindTexture__deps: ['$GL', '$orvalisGL'],

@@ -11,19 +11,12 @@ mergeInto(LibraryManager.library, {
     frame: null,            // the frame being drawn: { clear, clearColour, blend, draws }
     last: null,             // the last frame swapped
 
-    // The clear colour and the blend factors are taken as the program has
-    // them when it clears and draws, so that whatever sets them later, a
-    // reader of the record included, changes nothing of the frame drawn.
-    // A lost context has no state to take, and its frame shows nothing: it
-    // is not recorded.
-    begin: function(mask) {
-      orvalisRecord.frame = GLctx.isContextLost() ? null
-        : { clear: mask, clearColour: Array.from(GLctx.getParameter(0x0C22 /* GL_COLOR_CLEAR_VALUE */)),
-            blend: orvalisRecord.blend(), draws: [] };
-    },
-    // The blend factors: source and destination for colour, then for alpha.
-    blend: function() {
-      return [0x80C9, 0x80C8, 0x80CB, 0x80CA].map(function(p) { return GLctx.getParameter(p); });
+    // The clear colour and the blend factors come as the program set them
+    // (the GL 1.1 layer notes them), so that whatever sets them on the
+    // context later, a reader of the record included, changes nothing of the
+    // frame drawn.
+    begin: function(mask, clearColour, blend) {
+      orvalisRecord.frame = { clear: mask, clearColour: clearColour, blend: blend, draws: [] };
     },
     // A drawing as the GL 1.1 layer issued it, made for this call alone; its
     // vertices are copied, the layer's own array being written again by the
@@ -32,8 +25,7 @@ mergeInto(LibraryManager.library, {
       if (!orvalisRecord.frame)
         return;
       drawing.vertices = drawing.vertices.slice();
-      if (!GLctx.isContextLost())
-        orvalisRecord.frame.blend = orvalisRecord.blend();
+      orvalisRecord.frame.blend = drawing.blend;
       orvalisRecord.frame.draws.push(drawing);
     },
     // The swap: the frame drawn is the last one.
@@ -62,8 +54,8 @@ mergeInto(LibraryManager.library, {
       };
       return {
         'clear': frame.clear,
-        'clearColour': frame.clearColour,
-        'blend': frame.blend,
+        'clearColour': frame.clearColour.slice(),
+        'blend': frame.blend.slice(),
         'viewport': viewport.slice(),
         'draws': frame.draws.map(function(d) {
           return { 'mode': d.mode, 'count': d.count, 'vertices': d.vertices, 'matrix': d.matrix,

@@ -30,6 +30,9 @@ export const GL_FRONT = 0x0404;
 export const GL_BACK = 0x0405;
 export const GL_FRONT_AND_BACK = 0x0408;
 const GL_QUADS = 0x0007;
+// A quad over the whole target, its texture coordinates from the bottom left.
+export const screenQuad = { mode: GL_QUADS, count: 4, vertices: new Float32Array([-1, -1, 0, 0, 0, 1, -1, 0, 1, 0,
+                                                                                   1, 1, 0, 1, 1, -1, 1, 0, 0, 1]) };
 
 // One painter for each context, made as the lesson first draws on it. Its
 // GL objects go with the context: lost, the painter goes too, and one is
@@ -55,7 +58,8 @@ class Painter {
     // the fragment shader's high precision where it has one: gl_FragCoord
     // may have no more than medium, and 24 bits need high.
     const high = gl.getShaderPrecisionFormat(0x8B30 /* GL_FRAGMENT_SHADER */, 0x8DF2 /* GL_HIGH_FLOAT */);
-    const precise = `precision ${high && high.precision >= 23 ? 'highp' : 'mediump'} float;`;
+    this.precision = high && high.precision >= 23 ? 'highp' : 'mediump';
+    const precise = `precision ${this.precision} float;`;
     const depth = orvalisDrawing.program(gl,
       'attribute vec3 position; uniform mat4 matrix; varying vec2 zw;' +
       'void main() { gl_Position = matrix * vec4(position, 1.0); zw = gl_Position.zw; }',
@@ -167,8 +171,7 @@ class Painter {
     gl.useProgram(this.stored.program);
     gl.uniform2f(this.stored.size, into.width, into.height);
     gl.bindTexture(GL_TEXTURE_2D, o.depthTexture);
-    this.vertices({ mode: GL_QUADS, count: 4, vertices: new Float32Array([-1, -1, 0, 0, 0, 1, -1, 0, 1, 0,
-                                                                          1, 1, 0, 1, 1, -1, 1, 0, 0, 1]) });
+    this.vertices(screenQuad);
     return into;
   }
 
@@ -222,8 +225,7 @@ class Painter {
     gl.useProgram(t.program);
     gl.uniformMatrix4fv(t.matrix, false, new Float32Array([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]));
     gl.uniform2f(t.kind, 1, 1);
-    this.vertices({ mode: GL_QUADS, count: 4, vertices: new Float32Array([-1, -1, 0, 0, 0, 1, -1, 0, 1, 0,
-                                                                          1, 1, 0, 1, 1, -1, 1, 0, 0, 1]) });
+    this.vertices(screenQuad);
   }
 
   // The first `count` of `draws` on the screen, each in its own modes,

@@ -6,33 +6,28 @@
 // of what lies behind still shows. Where the GL has no depth textures it
 // cannot peel (null).
 import { orvalisDrawing } from '../gl/drawing.js';
-import { GL_BACK, GL_CCW, GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf } from './painter.js';
+import { GL_BACK, GL_CCW, GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf, screenQuad } from './painter.js';
 
-const GL_TEXTURE_2D = 0x0DE1, GL_TEXTURE0 = 0x84C0, GL_QUADS = 0x0007;
-const programs = new WeakMap();
-function programsOf(gl) {
-  if (!programs.has(gl)) {
-    const high = gl.getShaderPrecisionFormat(0x8B30 /* GL_FRAGMENT_SHADER */, 0x8DF2 /* GL_HIGH_FLOAT */);
-    const precise = `precision ${high && high.precision >= 23 ? 'highp' : 'mediump'} float;`;
+const GL_TEXTURE_2D = 0x0DE1, GL_TEXTURE0 = 0x84C0;
+// The peel's programs, made with the painter's other GL objects and gone
+// with them when the context is lost.
+function programsOf(p) {
+  if (!p.peel) {
+    const gl = p.gl;
     // A fragment no farther than the layer before's, within two of the
     // depth buffer's 24-bit steps, is that layer's, or nearer: left out.
-    const peel = orvalisDrawing.program(gl, orvalisDrawing.vertexShader,
-      precise + 'uniform sampler2D image; uniform vec2 kind; uniform sampler2D previous; uniform vec2 size;' +
-      'uniform float first; varying vec2 v;' +
-      'void main() { if (first < 0.5 && gl_FragCoord.z <= texture2D(previous, gl_FragCoord.xy / size).r + ' +
-      '2.0 / 16777215.0) discard; vec4 t = texture2D(image, v);' +
-      '  gl_FragColor = vec4(mix(vec3(1.0), t.rgb, kind.x), mix(1.0, t.a, kind.y)); }');
+    const peel = orvalisDrawing.program(gl, orvalisDrawing.vertexShader, orvalisDrawing.fragmentShader(p.precision,
+      'uniform sampler2D previous; uniform vec2 size; uniform float first;',
+      'if (first < 0.5 && gl_FragCoord.z <= texture2D(previous, gl_FragCoord.xy / size).r + 2.0 / 16777215.0) discard;'));
     const under = orvalisDrawing.program(gl, 'attribute vec3 position; void main() { gl_Position = vec4(position, 1.0); }',
       'precision mediump float; uniform sampler2D layer; uniform vec2 size;' +
       'void main() { vec4 c = texture2D(layer, gl_FragCoord.xy / size); gl_FragColor = vec4(c.rgb * c.a, c.a); }');
     const at = (program, names) => Object.fromEntries(names.map((n) => [n, gl.getUniformLocation(program, n)]));
-    programs.set(gl, { peel: { program: peel, ...at(peel, ['matrix', 'kind', 'image', 'previous', 'size', 'first']) },
-                       under: { program: under, ...at(under, ['layer', 'size']) } });
+    p.peel = { peel: { program: peel, ...at(peel, ['matrix', 'kind', 'image', 'previous', 'size', 'first']) },
+               under: { program: under, ...at(under, ['layer', 'size']) } };
   }
-  return programs.get(gl);
+  return p.peel;
 }
-const screenQuad = { mode: GL_QUADS, count: 4, vertices: new Float32Array([-1, -1, 0, 0, 0, 1, -1, 0, 1, 0,
-                                                                             1, 1, 0, 1, 1, -1, 1, 0, 0, 1]) };
 
 // `layers` layers of `scene` in `space`: after each, the layers so far
 // under-blended (RGBA bytes, from the bottom row: colour, and in alpha how
@@ -41,7 +36,7 @@ export function depthPeel(gl, scene, space, layers) {
   const p = painterOf(gl);
   if (!p.storedWorks())
     return null;
-  const { peel, under } = programsOf(gl);
+  const { peel, under } = programsOf(p);
   const acc = p.target({ ...space, name: 'peel under' }, null);
   p.clearTo([0, 0, 0, 1], GL_COLOR_BUFFER_BIT);
   const pictures = [], counts = [];
