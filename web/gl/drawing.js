@@ -9,13 +9,15 @@
 export const orvalisDrawing = {
   vertexShader: 'attribute vec3 position; attribute vec2 st; uniform mat4 matrix; varying vec2 v;' +
                 'void main() { v = st; gl_Position = matrix * vec4(position, 1.0); }',
-  // The fragment shader, at `precision`, with more `declarations` and a
-  // statement `before` the colour (a peel's test). kind.x: the texture has
-  // colour; kind.y: it has alpha.
-  fragmentShader: function(precision, declarations, before) {
+  // The fragment shader, at `precision`, with more `declarations`, a
+  // statement `before` the colour (a peel's test) and what it writes of
+  // the colour (`write`, of `colour`; else gl_FragColor is the colour).
+  // kind.x: the texture has colour; kind.y: it has alpha.
+  fragmentShader: function(precision, declarations, before, write) {
     return 'precision ' + precision + ' float; uniform sampler2D image; uniform vec2 kind; varying vec2 v;' +
       declarations + 'void main() { ' + before + ' vec4 t = texture2D(image, v);' +
-      '  gl_FragColor = vec4(mix(vec3(1.0), t.rgb, kind.x), mix(1.0, t.a, kind.y)); }';
+      '  vec4 colour = vec4(mix(vec3(1.0), t.rgb, kind.x), mix(1.0, t.a, kind.y)); ' +
+      (write || 'gl_FragColor = colour;') + ' }';
   },
 
   // A program of `vertex` and `fragment` with the layout's attributes.

@@ -31,6 +31,7 @@ mergeInto(LibraryManager.library, {
     prepared: null, program: null, matrixAt: null, kindAt: null, buffer: null, quadIndices: null, indices: { quads: 0 },
     white: null,
     product: null,          // the matrices' product the drawing uses, made again when they change
+    eye: null,              // the modelview as it was then, for the record
     uploaded: null,         // the product the shader has
 
     // The capabilities and modes that decide what a drawing leaves, as the
@@ -121,6 +122,7 @@ mergeInto(LibraryManager.library, {
         orvalisGL.current();
         orvalisGL.product = new Float32Array(orvalisGL.projectionMatrix);
         orvalisGL.multiplyInto(orvalisGL.product, orvalisGL.modelview);
+        orvalisGL.eye = new Float32Array(orvalisGL.modelview);
         orvalisGL.changed = false;
       }
       var texture = orvalisGL.textures[orvalisGL.bound];
@@ -129,6 +131,7 @@ mergeInto(LibraryManager.library, {
       var format = complete ? texture.format : 0;
       var drawing = {
         matrix: orvalisGL.product,
+        eye: orvalisGL.eye,
         colour: format == 0x1906 /* GL_ALPHA */ ? 0 : 1,
         alpha: format == 0x1906 || format == 0x190A /* GL_LUMINANCE_ALPHA */ || format == 0x1908 /* GL_RGBA */ ? 1 : 0,
         // The texture's name, 0 for none: GL 1.1 then draws in white.

@@ -37,13 +37,14 @@ mergeInto(LibraryManager.library, {
 
     // The last frame as a value, or null before one: the clear (its mask and
     // colour) and the blend factors it was drawn with (the last drawing's);
-    // the program's viewport in its window's pixels; and each drawing: `mode` and `count` (its primitive), `vertices` (x, y, z,
-    // s, t of each), `matrix` (projection times modelview, column-major),
-    // `texture` (the WebGL texture it samples, null for GL 1.1's white),
-    // `colour` and `alpha` (whether that texture gives them), `name` (the
-    // texture bound where texturing is on, complete or not: 0 for none) and
-    // `modes` (blend, depth, cull, cullFace, frontFace). Names the page reads
-    // are quoted.
+    // the program's viewport in its window's pixels; and each drawing: `mode`
+    // and `count` (its primitive), `vertices` (x, y, z, s, t of each),
+    // `matrix` (projection times modelview, column-major), `eye` (the
+    // modelview alone, for a fragment's distance from the eye), `texture`
+    // (the WebGL texture it samples, null for GL 1.1's white), `colour` and
+    // `alpha` (whether that texture gives them), `name` (the texture bound
+    // where texturing is on, complete or not: 0 for none) and `modes` (blend,
+    // depth, cull, cullFace, frontFace). Names the page reads are quoted.
     scene: function(viewport) {
       var frame = orvalisRecord.last;
       if (!frame || !viewport)
@@ -58,7 +59,7 @@ mergeInto(LibraryManager.library, {
         'blend': frame.blend.slice(),
         'viewport': viewport.slice(),
         'draws': frame.draws.map(function(d) {
-          return { 'mode': d.mode, 'count': d.count, 'vertices': d.vertices, 'matrix': d.matrix,
+          return { 'mode': d.mode, 'count': d.count, 'vertices': d.vertices, 'matrix': d.matrix, 'eye': d.eye,
                    'texture': d.texture ? GL.textures[d.texture] : null, 'colour': d.colour, 'alpha': d.alpha,
                    'name': d.bound, 'modes': modes(d.modes) };
         }),

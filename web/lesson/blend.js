@@ -98,17 +98,22 @@ export const overBackground = (under, background) => [0, 1, 2].map((k) => under[
 
 // Weighted blended transparency's weights of a fragment of alpha `a` at
 // eye distance `z` and window depth `depth` (0 near, 1 far), each with its
-// formula as the words give it: equal, and three that fall with distance.
+// title and formula as the words give it, and as the GPU works it out (of
+// a, z and d): equal, and three that fall with distance.
 const clamp = (w) => Math.min(3e3, Math.max(1e-2, w));
 export const weights = {
-  equal: { formula: 'w = 1', of: () => 1 },
-  distance: { formula: 'w = α × clamp(10 / (10⁻⁵ + (|z| / 5)² + (|z| / 200)⁶), 0.01, 3000)',
-              of: (a, z) => a * clamp(10 / (1e-5 + (Math.abs(z) / 5) ** 2 + (Math.abs(z) / 200) ** 6)) },
-  farther: { formula: 'w = α × clamp(10 / (10⁻⁵ + (|z| / 10)³ + (|z| / 200)⁶), 0.01, 3000)',
-             of: (a, z) => a * clamp(10 / (1e-5 + (Math.abs(z) / 10) ** 3 + (Math.abs(z) / 200) ** 6)) },
-  depth: { formula: 'w = α × clamp(3000 × (1 − d)³, 0.01, 3000)',
-           of: (a, z, depth) => a * clamp(3e3 * (1 - depth) ** 3) },
+  equal: { title: 'equal weights', formula: 'w = 1', of: () => 1, glsl: '1.0' },
+  distance: { title: 'by distance, squared', formula: 'w = α × clamp(10 / (10⁻⁵ + (|z| / 5)² + (|z| / 200)⁶), 0.01, 3000)',
+              of: (a, z) => a * clamp(10 / (1e-5 + (Math.abs(z) / 5) ** 2 + (Math.abs(z) / 200) ** 6)),
+              glsl: 'a * clamp(10.0 / (1e-5 + pow(abs(z) / 5.0, 2.0) + pow(abs(z) / 200.0, 6.0)), 1e-2, 3e3)' },
+  farther: { title: 'by distance, cubed', formula: 'w = α × clamp(10 / (10⁻⁵ + (|z| / 10)³ + (|z| / 200)⁶), 0.01, 3000)',
+             of: (a, z) => a * clamp(10 / (1e-5 + (Math.abs(z) / 10) ** 3 + (Math.abs(z) / 200) ** 6)),
+             glsl: 'a * clamp(10.0 / (1e-5 + pow(abs(z) / 10.0, 3.0) + pow(abs(z) / 200.0, 6.0)), 1e-2, 3e3)' },
+  depth: { title: 'by depth', formula: 'w = α × clamp(3000 × (1 − d)³, 0.01, 3000)',
+           of: (a, z, depth) => a * clamp(3e3 * (1 - depth) ** 3),
+           glsl: 'a * clamp(3e3 * pow(1.0 - d, 3.0), 1e-2, 3e3)' },
 };
+export const weightNames = Object.keys(weights);
 
 // Weighted blended transparency at one pixel: its fragments ({colour: RGBA,
 // z, depth}, in any order) accumulated, colour times alpha times weight and

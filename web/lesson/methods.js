@@ -59,9 +59,12 @@ export const methods = {
 };
 
 // Every way the drawing order offers, by name, in the choosers' order: its
-// title and its kind, a list of drawings the GL draws one at a time
-// (`draws`, one of the methods above) or the exact result, in layers
-// (exact.js), last. The choosers and the link read their names here.
+// title and its kind: a list of drawings the GL draws one at a time
+// (`draws`, one of the methods above); a number of layers peeled on the
+// GPU (peel.js); passes over targets on the GPU (weighted.js); or the
+// exact result, in layers (exact.js), last. A GPU method says what it needs
+// of the engine that the engine may lack (`lacks`, of the capabilities
+// found, capable.js). The choosers and the link read their names here.
 const drawings = (title, draws) => ({ title, kind: 'drawings', draws });
 export const registry = {
   passes: drawings('the two culled passes', methods.passes),
@@ -71,6 +74,9 @@ export const registry = {
   nested: drawings('outer\'s far, inner, outer\'s near', methods.nested),
   onePass: drawings('one pass, nothing culled', methods.onePass),
   noDepth: drawings('the depth test off', methods.noDepth),
+  peel: { title: 'depth peeling', kind: 'layers',
+          lacks: (can) => (can.depthTextures ? null : 'this engine has no depth textures to peel against') },
+  weighted: { title: 'weighted blended', kind: 'passes', lacks: () => null },
   reference: { title: 'exact per pixel', kind: 'exact' },
 };
 export const methodNames = Object.keys(registry);

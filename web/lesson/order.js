@@ -11,15 +11,19 @@
 // run's record; it tells the page nothing.
 import { describe } from './describe.js';
 import { look } from './look.js';
-import { blendOver } from './blend.js';
+import { blendOver, weightNames, weights } from './blend.js';
+import { capabilitiesOf } from './capable.js';
 import { clearBytes, exactResult, sortedAt, wrong } from './exact.js';
 import { PixelHistory } from './history.js';
 import { bufferSpace, measure, pixelHistory, windowSpace } from './measure.js';
 import { Memory, scratch } from './memory.js';
 import { methodNames, objectDepth, offered, registry } from './methods.js';
 import { painterOf } from './painter.js';
-import { sceneTitles, scenesOf } from './scenes.js';
-import { exactLines, historyLines, layerText, noDepthWritesText, sideName, stepText, turnText } from './words.js';
+import { depthPeel } from './peel.js';
+import { eyeZ, sceneTitles, scenesOf } from './scenes.js';
+import { weightedBlended } from './weighted.js';
+import { exactLines, historyLines, layerText, noDepthWritesText, peelLines, peelText, sideName, stepText, turnText,
+         weightedLines, weightedText } from './words.js';
 
 const byId = (id) => document.getElementById(id);
 const magenta = [255, 0, 255, 255], cyan = [0, 255, 255, 255];
@@ -33,10 +37,10 @@ const svg = (id, attributes) => {
 // drawing order of its last frame (false where it has none yet), `close`
 // takes it away again.
 export function lesson(surface) {
-  const state = { record: null, scenes: null, sceneName: 'program', scene: null, method: 'passes', draws: null,
-                  entry: null, steps: null, at: 0, timer: 0, width: 0, height: 0, verdict: null, measured: null,
-                  exact: null, memory: null, screen: null, screenMemory: null, offered: null, flipped: false,
-                  opened: false };
+  const state = { record: null, scenes: null, sceneName: 'program', scene: null, method: 'passes', kind: 'drawings',
+                  draws: null, entry: null, steps: null, at: 0, timer: 0, width: 0, height: 0, verdict: null,
+                  measured: null, exact: null, memory: null, screen: null, screenMemory: null, offered: null,
+                  flipped: false, opened: false, can: null, layers: null, weight: 'equal' };
   // A sheet of its own, made here: the page's policy lets in no style
   // element made at run time.
   const sheet = new CSSStyleSheet();
@@ -58,14 +62,25 @@ export function lesson(surface) {
   };
   const sceneChoice = chooser('scene', 'Scene', sceneTitles);
   const how = chooser('how', 'How', Object.fromEntries(methodNames.map((name) => [name, registry[name].title])));
+  // Depth peeling's layers, 1 to the scene's depth, and weighted blending's
+  // weights: each shown with its method alone.
+  const layersChoice = chooser('layers', 'Layers', {});
+  const weightChoice = chooser('weights', 'Weights', Object.fromEntries(weightNames.map((n) => [n, weights[n].title])));
+  const showChooser = (choice, on) => {
+    choice.hidden = !on;
+    choice.labels[0].hidden = !on;
+  };
+  showChooser(layersChoice, false);
+  showChooser(weightChoice, false);
   const flip = element('button', { type: 'button', id: 'flip' }, 'Exact result');
   flip.setAttribute('aria-pressed', 'false');
   flip.setAttribute('aria-keyshortcuts', 'E');
   byId('how-line').append(flip);
   // The picture shown, as a pixel's history names it: the method's, or the
   // exact result flipped to in its place; in the program's cube, alone.
-  const methodName = () => (state.flipped ? `the exact result, in place of ${how.selectedOptions[0].textContent}`
-                                          : how.selectedOptions[0].textContent) +
+  const shownName = () => registry[state.method].title + (state.kind === 'layers'
+    ? `, ${state.steps.length} of ${state.entry.depth} layers` : state.kind === 'passes' ? `, ${weights[state.weight].title}` : '');
+  const methodName = () => (state.flipped ? `the exact result, in place of ${shownName()}` : shownName()) +
     (state.sceneName === 'program' ? '' : `, in ${sceneChoice.selectedOptions[0].textContent}`);
   const history = new PixelHistory(surface, state, { marked: () => showMarks(), linesAt: (x, y) => linesAt(x, y),
                                                       methodName });
@@ -102,29 +117,59 @@ export function lesson(surface) {
   // window, once each; what is wrong with them once its last step is first
   // shown (verdictOf), which needs the scene's exact result.
   function measuredFor(sceneName, name) {
-    const key = `${sceneName} ${name}`;
+    const kind = registry[name].kind;
+    const key = `${sceneName} ${name}${kind === 'passes' ? ` ${state.weight}` : ''}`;
     if (!state.measured.has(key)) {
       const scene = state.scenes[sceneName];
-      if (registry[name].kind === 'exact') {
+      const step = (count) => ({ count, outline: [], kept: 1 });
+      if (kind === 'exact') {
         const r = exactOf(sceneName).result;
-        state.measured.set(key, { sceneName, draws: null, width: r.width, height: r.height, verdict: null,
-                                  steps: r.counts.map((count) => ({ count, outline: [], kept: 1 })) });
+        state.measured.set(key, { sceneName, kind, draws: null, width: r.width, height: r.height, verdict: null,
+                                  steps: r.counts.map(step) });
+      } else if (kind === 'layers') {
+        // Peeled whole once, in the program's window; fewer layers are its
+        // first steps.
+        const r = exactOf(sceneName).result, space = windowSpace(scene);
+        const peeled = state.record.withGL((gl) => depthPeel(gl, scene, space, r.layers));
+        state.measured.set(key, { sceneName, kind, draws: null, width: r.width, height: r.height, depth: r.layers,
+                                  beyond: r.counts, pictures: peeled.pictures, verdicts: new Map(),
+                                  format: capabilities().format, steps: peeled.counts.map(step) });
+      } else if (kind === 'passes') {
+        const space = windowSpace(scene);
+        const w = state.record.withGL((gl) => weightedBlended(gl, scene, space, state.weight));
+        state.measured.set(key, { sceneName, kind, draws: null, width: space.width, height: space.height,
+                                  pictures: w.pictures, passes: w.passes, format: w.format, verdicts: new Map(),
+                                  steps: w.pictures.map(() => step(0)) });
       } else {
         const draws = registry[name].draws(scene);
         const counts = state.record.withGL((gl) => measure(gl, scene, draws, windowSpace(scene)));
-        state.measured.set(key, { sceneName, draws, width: counts.width, height: counts.height, last: counts.last,
+        state.measured.set(key, { sceneName, kind, draws, width: counts.width, height: counts.height, last: counts.last,
                                   steps: describe(scene, draws, counts.steps), verdict: draws.length ? undefined : null });
       }
     }
     return state.measured.get(key);
   }
+  // A GPU method's is its last picture's, with as many layers as are shown.
   function verdictOf(entry) {
+    if (entry.kind === 'layers' || entry.kind === 'passes') {
+      const last = state.steps.length;
+      if (!entry.verdicts.has(last)) {
+        const { found, result } = exactOf(entry.sceneName);
+        entry.verdicts.set(last, wrong(found, result, [], entry.pictures[last - 1]));
+      }
+      return entry.verdicts.get(last);
+    }
     if (entry.verdict === undefined) {
       const { found, result } = exactOf(entry.sceneName);
       entry.verdict = wrong(found, result, entry.draws, entry.last);
     }
     return entry.verdict;
   }
+  // What the engine can do, tried once the order is open.
+  const capabilities = () => (state.can ??= state.record.withGL((gl) => capabilitiesOf(gl)));
+  // Whether the method shown has a picture of its own, which the exact
+  // result can be flipped to in place of.
+  const ownPicture = () => state.kind !== 'exact';
 
   // The face of the step shown, outlined over the view (dashed where it was
   // culled), the picked pixel marked, and at a method's last step what is
@@ -151,11 +196,15 @@ export function lesson(surface) {
   // to, as the window holds it (and draws it again when it must).
   function view(gl) {
     const { scene, draws, at: count } = state;
-    if (state.flipped || !draws) {
+    if (state.flipped || state.kind === 'exact') {
       // The screen's layers, which at an edge may be fewer than the window's.
       const exact = screenExactOf(state.sceneName).result;
       const picture = state.flipped ? exact.last : exact.pictures[Math.min(count, exact.layers) - 1];
       painterOf(gl).showPicture(picture, exact.width, exact.height);
+    } else if (state.kind === 'layers') {
+      depthPeel(gl, scene, bufferSpace(gl), count, { read: false, screen: true });
+    } else if (state.kind === 'passes') {
+      weightedBlended(gl, scene, bufferSpace(gl), state.weight, { read: false, screen: true, show: count - 1 });
     } else {
       painterOf(gl).show(scene, draws, count);
     }
@@ -184,20 +233,26 @@ export function lesson(surface) {
     if (lost())
       return;
     state.at = Math.max(1, Math.min(state.steps.length, at));
-    const { draws, at: count } = state;
-    if (state.flipped || !draws)
+    const { at: count, entry } = state, last = count === state.steps.length;
+    if (state.flipped || !ownPicture())
       screenExactOf(state.sceneName);
     showView(now);
-    if (draws && count === state.steps.length && !state.verdict) {
-      state.verdict = verdictOf(state.entry);
+    if (ownPicture() && last && !state.verdict) {
+      state.verdict = verdictOf(entry);
       if (state.verdict)
         markWrong(state.verdict, state.width, state.height);
     }
-    byId('order-step').textContent = draws
-      ? stepText(state.steps[count - 1], count, state.steps.length, state.verdict, state.flipped) + turnWords() +
-        (state.method === 'sortedNoDepthWrites' && state.verdict && count === state.steps.length
-          ? noDepthWritesText(state.verdict.orderErrors) : '')
-      : layerText(count, state.steps.length, state.steps[count - 1].count);
+    const { verdict, flipped } = state, layers = state.steps.length;
+    byId('order-step').textContent = state.kind === 'drawings'
+      ? stepText(state.steps[count - 1], count, layers, verdict, flipped) + turnWords() +
+        (state.method === 'sortedNoDepthWrites' && verdict && last ? noDepthWritesText(verdict.orderErrors) : '')
+      : state.kind === 'layers'
+        ? peelText({ at: count, layers, count: state.steps[count - 1].count, depth: entry.depth,
+                     beyond: entry.beyond[layers] ?? 0, verdict, format: entry.format, flipped })
+        : state.kind === 'passes'
+          ? weightedText({ at: count, weight: state.weight, passes: entry.passes, format: entry.format, verdict,
+                           flipped })
+          : layerText(count, layers, state.steps[count - 1].count);
     byId('order-back').disabled = state.at === 1;
     byId('order-next').disabled = state.at === state.steps.length;
     showMarks();
@@ -215,14 +270,18 @@ export function lesson(surface) {
   // A method with no drawings in a scene is not offered there: the nested
   // order where no object lies inside another. Found once a scene, while
   // the order is open: its scenes do not change.
+  // A method the engine cannot run is disabled, and says why.
   function offer(sceneName) {
     if (!state.offered.has(sceneName)) {
       const scene = state.scenes[sceneName];
       state.offered.set(sceneName, new Set([...how.options].map((o) => o.value)
         .filter((name) => offered(name, scene))));
     }
-    for (const option of how.options)
-      option.disabled = !state.offered.get(sceneName).has(option.value);
+    for (const option of how.options) {
+      const lacks = state.can && registry[option.value].lacks?.(state.can);
+      option.disabled = !state.offered.get(sceneName).has(option.value) || !!lacks;
+      option.textContent = registry[option.value].title + (lacks ? ` (not here: ${lacks})` : '');
+    }
   }
 
   // A step about every second, from the first again where it had ended. The
@@ -244,7 +303,7 @@ export function lesson(surface) {
   // The exact result in the view in place of the step, or the step again,
   // at the same step.
   function flipTo(on) {
-    state.flipped = on && !!state.draws;
+    state.flipped = on && ownPicture();
     flip.setAttribute('aria-pressed', String(state.flipped));
     showStep(state.at);
     history.show();
@@ -292,17 +351,33 @@ export function lesson(surface) {
   function showMethod(sceneName, name, { at = 1, flipped = false } = {}) {
     if (lost())
       return false;
+    const { kind } = registry[name];
+    if (kind === 'layers' || kind === 'passes')
+      capabilities();
     offer(sceneName);
-    const scene = state.scenes[sceneName];
-    const entry = measuredFor(sceneName, name), { draws, steps, width, height } = entry;
-    if (draws && !draws.length)
+    const option = [...how.options].find((o) => o.value === name);
+    if (option.disabled)
       return false;
-    Object.assign(state, { sceneName, scene, method: name, entry, draws, steps, width, height, verdict: null });
+    const scene = state.scenes[sceneName];
+    const entry = measuredFor(sceneName, name), { draws, width, height } = entry;
+    let { steps } = entry;
+    if (kind === 'layers') {
+      // As many layers as are asked, up to the scene's depth; all of them
+      // where none are.
+      const layers = Math.min(state.layers ?? entry.depth, entry.depth);
+      layersChoice.replaceChildren(...entry.steps.map((_, k) => new Option(String(k + 1), String(k + 1))));
+      layersChoice.value = String(layers);
+      steps = steps.slice(0, layers);
+    }
+    showChooser(layersChoice, kind === 'layers');
+    showChooser(weightChoice, kind === 'passes');
+    weightChoice.value = state.weight;
+    Object.assign(state, { sceneName, scene, method: name, kind, entry, draws, steps, width, height, verdict: null });
     marks.setAttribute('viewBox', `0 0 ${width} ${height}`);
     differs.width = width;
     differs.height = height;
-    flip.disabled = !draws;
-    state.flipped = flipped && !!draws;
+    flip.disabled = !ownPicture();
+    state.flipped = flipped && ownPicture();
     flip.setAttribute('aria-pressed', String(state.flipped));
     showStep(at, true);
     history.show();
@@ -317,7 +392,7 @@ export function lesson(surface) {
     if (lost())
       return null;
     const { scene, draws } = state;
-    if (draws && !state.flipped) {
+    if (state.kind === 'drawings' && !state.flipped) {
       const found = state.record.withGL((gl) => pixelHistory(gl, scene, draws, x, y));
       return found && { width: found.width, height: found.height,
                         items: historyLines({ ...found, blend: scene.blend }, state.steps) };
@@ -328,8 +403,25 @@ export function lesson(surface) {
     const faces = scene.faces.map((face, i) => ({ ...face, face: i }));
     const named = describe(scene, faces, faces.map(() => ({ nearer: {} })));
     let over = clearBytes(scene).slice(0, 3);
-    const cleared = over;
-    const fragmentsHere = sortedAt(scene, found, (height - 1 - y) * width + x).map((f) => {
+    const cleared = over, i = (height - 1 - y) * width + x;
+    if (!state.flipped && (state.kind === 'layers' || state.kind === 'passes')) {
+      // The method drawn on the screen, and its pixel read there.
+      const { screen, space } = state.record.withGL((gl) => {
+        view(gl);
+        const bytes = new Uint8Array(4);
+        gl.readPixels(x, height - 1 - y, 1, 1, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, bytes);
+        return { screen: Array.from(bytes.subarray(0, 3)), space: bufferSpace(gl) };
+      });
+      const here = sortedAt(scene, found, i).map((f) => ({ ...f, name: sideName(named[f.face]),
+                                                            blend: scene.faces[f.face].modes.blend }));
+      const items = state.kind === 'layers'
+        ? peelLines(cleared, here.reverse(), state.steps.length, screen)
+        : weightedLines(cleared, here.sort((a, b) => a.face - b.face)
+          .map((f) => ({ ...f, z: eyeZ(scene.faces[f.face], space, x, height - 1 - y, f.depth) })), state.weight, screen,
+                        Array.from(result.last.subarray(i * 4, i * 4 + 3)));
+      return { width, height, items };
+    }
+    const fragmentsHere = sortedAt(scene, found, i).map((f) => {
       const blend = scene.faces[f.face].modes.blend;
       if (f.counts)
         over = blendOver(f.colour, over, blend, scene.blend);
@@ -337,7 +429,7 @@ export function lesson(surface) {
     });
     // The whole exact picture is shown where it is flipped to: every line is.
     const items = exactLines(cleared, fragmentsHere, scene.blend);
-    return { width, height, items: draws ? items.map(([, text]) => [0, text]) : items };
+    return { width, height, items: ownPicture() ? items.map(([, text]) => [0, text]) : items };
   }
 
   const stepTo = (at) => {
@@ -349,7 +441,7 @@ export function lesson(surface) {
   surface.refitted = () => {
     if (!state.opened)
       return;
-    if (state.flipped || !state.draws)
+    if (state.flipped || !ownPicture() || state.kind !== 'drawings')
       showStep(state.at, true);
     history.show();
   };
@@ -371,6 +463,14 @@ export function lesson(surface) {
   };
   how.addEventListener('change', choose);
   sceneChoice.addEventListener('change', choose);
+  layersChoice.addEventListener('change', () => {
+    state.layers = Number(layersChoice.value);
+    choose();
+  });
+  weightChoice.addEventListener('change', () => {
+    state.weight = weightChoice.value;
+    choose();
+  });
   // The replay's own keys, wherever the focus is, the choosers included
   // (their arrow keys still choose): a presenter's remote sends Page Down
   // and Page Up; Home and End go to the first and the last step. Other keys
@@ -398,7 +498,8 @@ export function lesson(surface) {
       if (!recorded)
         return false;
       Object.assign(state, { record, scenes: scenesOf(recorded), measured: new Map(), exact: null,
-                             memory: new Memory(), screen: null, screenMemory: new Memory(), offered: new Map() });
+                             memory: new Memory(), screen: null, screenMemory: new Memory(), offered: new Map(),
+                             can: null, layers: wanted.layers ?? null, weight: wanted.weights ?? 'equal' });
       sceneChoice.value = wanted.scene ?? 'program';
       how.value = wanted.how ?? 'passes';
       history.clear();
@@ -412,9 +513,17 @@ export function lesson(surface) {
           return false;
       }
       state.opened = true;
-      // The trial of depth textures, with the first drawings it makes the GL
-      // ready for, while the learner reads the first step.
-      idle(() => state.record?.withGL((gl) => painterOf(gl).storedWorks()));
+      // The trials of what the engine can do, with the first drawings they
+      // make the GL ready for, while the learner reads the first step; a
+      // method it cannot run is then disabled.
+      idle(() => {
+        if (state.opened && !lost()) {
+          capabilities();
+          offer(state.sceneName);
+        }
+      });
+      if (wanted.layers && state.kind === 'layers' && wanted.layers > state.entry.depth)
+        bad.push(`layers=${wanted.layers}`);
       byId('order').hidden = false;
       marks.removeAttribute('hidden');
       if (wanted.pixel)
@@ -433,6 +542,8 @@ export function lesson(surface) {
     // whether the exact result is shown in its place, and picked pixel (its
     // centre in the program's window, with the drawing buffer's size, or null).
     state: () => ({ scene: state.sceneName, how: state.method, step: state.at, exact: state.flipped,
+                    layers: state.kind === 'layers' ? state.steps.length : null,
+                    weights: state.kind === 'passes' ? state.weight : 'equal',
                     pixel: history.windowPoint() && { at: history.windowPoint(),
                                                       buffer: [surface.canvas.width, surface.canvas.height] } }),
     // Leaving the drawing order, whatever leaves it: the panel and the marks
@@ -449,7 +560,7 @@ export function lesson(surface) {
       byId('order-step').textContent = '';
       state.record?.live();
       state.record = state.scenes = state.scene = state.measured = state.exact = state.memory = null;
-      state.screen = state.screenMemory = state.offered = null;
+      state.screen = state.screenMemory = state.offered = state.can = null;
       scratch.release();
     },
   };

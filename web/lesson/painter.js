@@ -18,7 +18,7 @@ const GL_ELEMENT_ARRAY_BUFFER = 0x8893;
 const GL_FRAMEBUFFER = 0x8D40;
 const GL_RENDERBUFFER = 0x8D41;
 const GL_RGBA = 0x1908;
-const GL_UNSIGNED_BYTE = 0x1401;
+export const GL_UNSIGNED_BYTE = 0x1401;
 const GL_BLEND = 0x0BE2;
 const GL_DEPTH_TEST = 0x0B71;
 const GL_CULL_FACE = 0x0B44;
@@ -145,10 +145,14 @@ class Painter {
 
   // A drawing in one colour (bytes), its own coverage in the modes now set.
   drawFlat(drawing, rgba) {
+    this.drawColour(drawing, rgba.map((c) => c / 255));
+  }
+  // The same in a colour of any size (a float target keeps more than 1).
+  drawColour(drawing, rgba) {
     const gl = this.gl, f = this.flat;
     gl.useProgram(f.program);
     gl.uniformMatrix4fv(f.matrix, false, drawing.matrix);
-    gl.uniform4f(f.colour, rgba[0] / 255, rgba[1] / 255, rgba[2] / 255, rgba[3] / 255);
+    gl.uniform4f(f.colour, rgba[0], rgba[1], rgba[2], rgba[3]);
     this.vertices(drawing);
   }
 
@@ -194,15 +198,21 @@ class Painter {
     const bytes = this.read(this.packStored(space, null), null);
     const q = bytes[0] * 65536 + bytes[1] * 256 + bytes[2];
     this.depthTextures = bytes[3] === 255 && Math.abs(q - 16777215 / 4) <= 2;
-    for (const name of ['trial stored', 'trial packed']) {
-      const t = this.targets.get(name);
-      this.gl.deleteFramebuffer(t.framebuffer);
-      this.gl.deleteTexture(t.colour);
-      this.gl.deleteRenderbuffer(t.depth);
-      this.gl.deleteTexture(t.depthTexture);
-      this.targets.delete(name);
-    }
+    this.drop('trial stored');
+    this.drop('trial packed');
     return this.depthTextures;
+  }
+
+  // A target's GL objects let go, and the target forgotten.
+  drop(name) {
+    const gl = this.gl, o = this.targets.get(name);
+    if (!o)
+      return;
+    gl.deleteFramebuffer(o.framebuffer);
+    gl.deleteTexture(o.colour);
+    gl.deleteRenderbuffer(o.depth);
+    gl.deleteTexture(o.depthTexture);
+    this.targets.delete(name);
   }
 
   // A picture of `width` × `height` (RGBA, from the bottom row) over the
@@ -243,19 +253,15 @@ class Painter {
 
   // The target of a space ({name, width, height, viewport}), bound, with
   // its viewport set; limited to `pixel` ([x, y] from the bottom) where
-  // given.
-  target(space, pixel, depthTexture = false) {
+  // given. Its colour is of `type` (a texel type: bytes, half or whole
+  // floats, capable.js).
+  target(space, pixel, depthTexture = false, type = GL_UNSIGNED_BYTE) {
     const gl = this.gl, name = depthTexture ? `${space.name} stored` : space.name;
     let o = this.targets.get(name);
-    if (!o || o.width !== space.width || o.height !== space.height) {
-      if (o) {
-        gl.deleteFramebuffer(o.framebuffer);
-        gl.deleteTexture(o.colour);
-        gl.deleteRenderbuffer(o.depth);
-        gl.deleteTexture(o.depthTexture);
-      }
-      o = { width: space.width, height: space.height, framebuffer: gl.createFramebuffer(),
-            colour: gl.createTexture(), depth: null, depthTexture: null };
+    if (!o || o.width !== space.width || o.height !== space.height || o.type !== type) {
+      this.drop(name);
+      o = { width: space.width, height: space.height, type, framebuffer: gl.createFramebuffer(),
+            colour: null, depth: null, depthTexture: null };
       this.targets.set(name, o);
       const texture = () => {
         const t = gl.createTexture();
@@ -267,7 +273,7 @@ class Painter {
         return t;
       };
       o.colour = texture();
-      gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, o.width, o.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, null);
+      gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, o.width, o.height, 0, GL_RGBA, type, null);
       gl.bindFramebuffer(GL_FRAMEBUFFER, o.framebuffer);
       gl.framebufferTexture2D(GL_FRAMEBUFFER, 0x8CE0 /* GL_COLOR_ATTACHMENT0 */, GL_TEXTURE_2D, o.colour, 0);
       if (depthTexture) {

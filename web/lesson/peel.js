@@ -3,48 +3,77 @@
 // depth, read from the depth texture it was drawn with; each layer then
 // blended under the ones before it, blendFuncSeparate(DST_ALPHA, ONE, ZERO,
 // ONE_MINUS_SRC_ALPHA) over a clear of alpha 1, whose alpha is then how much
-// of what lies behind still shows. Where the GL has no depth textures it
-// cannot peel (null).
+// of what lies behind still shows, in the best float target the engine has
+// (capable.js: in bytes the sums drift by a step a layer); then the layers
+// so far over the scene's clear colour. Where the GL has no depth textures
+// it cannot peel (null).
 import { orvalisDrawing } from '../gl/drawing.js';
+import { capabilitiesOf, formats } from './capable.js';
 import { GL_BACK, GL_CCW, GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf, screenQuad } from './painter.js';
 
-const GL_TEXTURE_2D = 0x0DE1, GL_TEXTURE0 = 0x84C0;
+const GL_TEXTURE_2D = 0x0DE1, GL_TEXTURE0 = 0x84C0, GL_FRAMEBUFFER = 0x8D40;
+const quadShader = 'attribute vec3 position; void main() { gl_Position = vec4(position, 1.0); }';
 // The peel's programs, made with the painter's other GL objects and gone
 // with them when the context is lost.
 function programsOf(p) {
   if (!p.peel) {
     const gl = p.gl;
     // A fragment no farther than the layer before's, within two of the
-    // depth buffer's 24-bit steps, is that layer's, or nearer: left out.
+    // depth buffer's 24-bit steps, is that layer's, or nearer: left out. A
+    // face GL 1.1 draws unblended covers what lies behind it: alpha 1.
     const peel = orvalisDrawing.program(gl, orvalisDrawing.vertexShader, orvalisDrawing.fragmentShader(p.precision,
-      'uniform sampler2D previous; uniform vec2 size; uniform float first;',
-      'if (first < 0.5 && gl_FragCoord.z <= texture2D(previous, gl_FragCoord.xy / size).r + 2.0 / 16777215.0) discard;'));
-    const under = orvalisDrawing.program(gl, 'attribute vec3 position; void main() { gl_Position = vec4(position, 1.0); }',
+      'uniform sampler2D previous; uniform vec2 size; uniform float first; uniform float opaque;',
+      'if (first < 0.5 && floor(gl_FragCoord.z * 16777215.0 + 0.5) <= floor(texture2D(previous, gl_FragCoord.xy / size).r * 16777215.0 + 0.5)) discard;',
+      'gl_FragColor = vec4(colour.rgb, max(colour.a, opaque));'));
+    const under = orvalisDrawing.program(gl, quadShader,
       'precision mediump float; uniform sampler2D layer; uniform vec2 size;' +
       'void main() { vec4 c = texture2D(layer, gl_FragCoord.xy / size); gl_FragColor = vec4(c.rgb * c.a, c.a); }');
+    const over = orvalisDrawing.program(gl, quadShader,
+      'precision mediump float; uniform sampler2D under; uniform vec2 size; uniform vec3 background;' +
+      'void main() { vec4 c = texture2D(under, gl_FragCoord.xy / size);' +
+      '  gl_FragColor = vec4(c.rgb + c.a * background, 1.0); }');
     const at = (program, names) => Object.fromEntries(names.map((n) => [n, gl.getUniformLocation(program, n)]));
-    p.peel = { peel: { program: peel, ...at(peel, ['matrix', 'kind', 'image', 'previous', 'size', 'first']) },
-               under: { program: under, ...at(under, ['layer', 'size']) } };
+    p.peel = { peel: { program: peel, ...at(peel, ['matrix', 'kind', 'image', 'previous', 'size', 'first', 'opaque']) },
+               under: { program: under, ...at(under, ['layer', 'size']) },
+               over: { program: over, ...at(over, ['under', 'size', 'background']) } };
   }
   return p.peel;
 }
 
-// `layers` layers of `scene` in `space`: after each, the layers so far
-// under-blended (RGBA bytes, from the bottom row: colour, and in alpha how
-// much still shows), and how many pixels got a fragment in it.
-export function depthPeel(gl, scene, space, layers) {
-  const p = painterOf(gl);
-  if (!p.storedWorks())
+const flat = { blend: false, depth: false, cull: false, cullFace: GL_BACK, frontFace: GL_CCW };
+
+// `layers` layers of `scene` in `space`, the target of bytes, half or
+// whole floats the engine adds in (`format`, else its best). Where `read`:
+// after each layer, the layers so far over the clear colour (RGBA bytes,
+// from the bottom row, `pictures`), and how many pixels got a fragment in
+// it (`counts`). Where `screen`: the whole peel over the clear colour on the
+// drawing buffer, pixel for pixel (`space` then the buffer's).
+export function depthPeel(gl, scene, space, layers, { read = true, screen = false, format } = {}) {
+  const p = painterOf(gl), can = capabilitiesOf(gl);
+  if (!can.depthTextures)
     return null;
-  const { peel, under } = programsOf(p);
-  const acc = p.target({ ...space, name: 'peel under' }, null);
+  const { peel, under, over } = programsOf(p);
+  const type = formats[format ?? can.format].type;
+  const clear = scene.clearColour;
+  const acc = p.target({ ...space, name: `${space.name} peel under` }, null, false, type);
   p.clearTo([0, 0, 0, 1], GL_COLOR_BUFFER_BIT);
   const pictures = [], counts = [];
+  // The layers so far over the clear colour, into the bound framebuffer.
+  const overClear = (width, height) => {
+    gl.viewport(0, 0, width, height);
+    p.setModes(flat);
+    gl.useProgram(over.program);
+    gl.uniform1i(over.under, 0);
+    gl.uniform2f(over.size, width, height);
+    gl.uniform3f(over.background, clear[0], clear[1], clear[2]);
+    gl.bindTexture(GL_TEXTURE_2D, acc.colour);
+    p.vertices(screenQuad);
+  };
   for (let k = 0; k < layers; ++k) {
-    const o = p.target({ ...space, name: `peel ${k % 2}` }, null, true);
-    const before = k ? p.targets.get(`peel ${(k + 1) % 2} stored`) : null;
+    const o = p.target({ ...space, name: `${space.name} peel ${k % 2}` }, null, true);
+    const before = k ? p.targets.get(`${space.name} peel ${(k + 1) % 2} stored`) : null;
     p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    p.setModes({ blend: false, depth: true, cull: false, cullFace: GL_BACK, frontFace: GL_CCW });
+    p.setModes({ ...flat, depth: true });
     gl.useProgram(peel.program);
     gl.uniform1i(peel.image, 0);
     gl.uniform1i(peel.previous, 1);
@@ -56,26 +85,38 @@ export function depthPeel(gl, scene, space, layers) {
     for (const face of scene.faces) {
       gl.uniformMatrix4fv(peel.matrix, false, face.matrix);
       gl.uniform2f(peel.kind, face.colour, face.alpha);
+      gl.uniform1f(peel.opaque, face.modes.blend ? 0 : 1);
       gl.bindTexture(GL_TEXTURE_2D, face.texture || p.white);
       p.vertices(face);
     }
-    // A pixel whose depth is still the clear's got none.
-    const depths = p.read(p.packStored({ ...space, name: `peel ${k % 2}` }, null), null);
-    let count = 0;
-    for (let i = 0; i < depths.length; i += 4)
-      count += (depths[i] & depths[i + 1] & depths[i + 2]) === 255 ? 0 : 1;
-    counts.push(count);
+    if (read) {
+      // A pixel whose depth is still the clear's got none.
+      const depths = p.read(p.packStored({ ...space, name: `${space.name} peel ${k % 2}` }, null), null);
+      let count = 0;
+      for (let i = 0; i < depths.length; i += 4)
+        count += (depths[i] & depths[i + 1] & depths[i + 2]) === 255 ? 0 : 1;
+      counts.push(count);
+    }
     // Under the layers before it.
-    p.target({ ...space, name: 'peel under' }, null);
+    p.target({ ...space, name: `${space.name} peel under` }, null, false, type);
     gl.viewport(0, 0, acc.width, acc.height);
-    p.setModes({ blend: true, depth: false, cull: false, cullFace: GL_BACK, frontFace: GL_CCW });
+    p.setModes({ ...flat, blend: true });
     gl.blendFuncSeparate(0x0304 /* GL_DST_ALPHA */, 1, 0, 0x0303 /* GL_ONE_MINUS_SRC_ALPHA */);
+    gl.blendEquation(0x8006 /* GL_FUNC_ADD */);
     gl.useProgram(under.program);
     gl.uniform1i(under.layer, 0);
     gl.uniform2f(under.size, acc.width, acc.height);
     gl.bindTexture(GL_TEXTURE_2D, o.colour);
     p.vertices(screenQuad);
-    pictures.push(p.read(acc, null));
+    if (read) {
+      const shown = p.target({ ...space, name: `${space.name} peel shown` }, null);
+      overClear(shown.width, shown.height);
+      pictures.push(p.read(shown, null));
+    }
+  }
+  if (screen) {
+    gl.bindFramebuffer(GL_FRAMEBUFFER, null);
+    overClear(space.width, space.height);
   }
   return { pictures, counts };
 }

@@ -92,7 +92,8 @@ export function scenesOf(recorded) {
     const placedObjects = objects.map(({ name, kind = 'cube', at = [0, 0, 0], size = 1, turn, own }, index) => {
       const transform = placed(at, size, turn);
       const list = (own || cube).map((face) => {
-        faces.push({ ...blended(face), matrix: multiply(face.matrix, transform), object: index });
+        faces.push({ ...blended(face), matrix: multiply(face.matrix, transform), eye: multiply(face.eye, transform),
+                      object: index });
         return faces.length - 1;
       });
       return { name, kind, size, faces: list };
@@ -132,4 +133,42 @@ export function faceCentre(face) {
     for (let k = 0; k < 3; ++k)
       c[k] += v[i * 5 + k] / face.count;
   return c;
+}
+
+// The inverse of a 4 × 4 matrix (column-major), by elimination with the
+// largest pivot of each column.
+function inverse(m) {
+  const a = Array.from({ length: 4 }, (_, r) => [0, 1, 2, 3].map((c) => m[c * 4 + r])
+    .concat([0, 1, 2, 3].map((c) => (c === r ? 1 : 0))));
+  for (let c = 0; c < 4; ++c) {
+    let pivot = c;
+    for (let r = c + 1; r < 4; ++r)
+      if (Math.abs(a[r][c]) > Math.abs(a[pivot][c]))
+        pivot = r;
+    [a[c], a[pivot]] = [a[pivot], a[c]];
+    const k = a[c][c];
+    a[c] = a[c].map((v) => v / k);
+    for (let r = 0; r < 4; ++r)
+      if (r !== c) {
+        const f = a[r][c];
+        a[r] = a[r].map((v, j) => v - f * a[c][j]);
+      }
+  }
+  const out = new Float64Array(16);
+  for (let r = 0; r < 4; ++r)
+    for (let c = 0; c < 4; ++c)
+      out[c * 4 + r] = a[r][4 + c];
+  return out;
+}
+const inverses = new WeakMap();
+// The eye-space z (negative in front of the eye) of a fragment of `face`
+// at the centre of pixel (x, y) of `space` (from the bottom) and window
+// depth `depth` (0 to 1): where the weights of weighted blending read it.
+export function eyeZ(face, space, x, y, depth) {
+  if (!inverses.has(face.matrix))
+    inverses.set(face.matrix, inverse(face.matrix));
+  const v = space.viewport, ndc = [2 * (x + 0.5 - v[0]) / v[2] - 1, 2 * (y + 0.5 - v[1]) / v[3] - 1, 2 * depth - 1];
+  const i = inverses.get(face.matrix), e = face.eye;
+  const object = [0, 1, 2, 3].map((r) => i[r] * ndc[0] + i[4 + r] * ndc[1] + i[8 + r] * ndc[2] + i[12 + r]);
+  return (e[2] * object[0] + e[6] * object[1] + e[10] * object[2] + e[14] * object[3]) / object[3];
 }

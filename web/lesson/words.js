@@ -4,7 +4,7 @@
 // a learner can check them and each fragment's depth. From described steps
 // (describe.js), the exact result's counts (exact.js) and a pixel's history
 // (measure.js) alone.
-import { blendSums } from './blend.js';
+import { blendSums, weights } from './blend.js';
 import { list } from '../text.js';
 
 export const plural = (count, one, many = one + 's') => `${count} ${count === 1 ? one : many}`;
@@ -198,5 +198,126 @@ export function exactLines(cleared, fragments, factors) {
     over = f.after;
   }
   items.push([Math.max(1, layer), `The exact result here: ${rgb(over)}.`]);
+  return items;
+}
+
+// What the targets of an order-independent method hold, where it is not
+// what the method needs: bytes, where the engine renders to no float
+// target; and one geometry pass a target, where it has no draw buffers.
+const formatWords = (format) => (format === 'bytes'
+  ? ' This engine renders to no float target, so the targets hold bytes: a sum past 1 is cut to 1, and what is ' +
+    'finer than 1/255 is lost at every blend.' : '');
+// Depth peeling's layer `at` of `layers`, in which `count` window pixels got
+// a fragment; the scene `depth` fragments deep at its deepest pixel. At
+// the last layer, what the layers left out: `beyond` window pixels hold
+// more fragments than `layers`, and `verdict` says which differ from the
+// exact result (`flipped`, as verdictText).
+export function peelText({ at, layers, count, depth, beyond, verdict, format, flipped = false }) {
+  let text = `Step ${at} of ${layers}. Depth peeling, layer ${at} of ${layers}: at each pixel the nearest ` +
+    (at === 1 ? 'fragment, blended under a clear of alpha 1' : `fragment behind layer ${at - 1}'s, tested ` +
+      'against its depth, blended under the layers before it') + `: ${windowPixels(count)} got one.`;
+  if (at !== layers)
+    return text + formatWords(format);
+  text += ` Counted: at its deepest pixel this scene has ${plural(depth, 'fragment')}; ` +
+    `${plural(depth, 'layer')} peel it whole.`;
+  if (layers < depth)
+    text += ` With ${plural(layers, 'layer')}, the ${windowPixels(beyond)} that hold more lose what lies ` +
+      `behind the ${ordinal(layers)}.`;
+  const on = flipped ? ' on the method\'s picture' : '';
+  text += verdict.differing === 0 ? ' No pixel of the window differs from the exact result by more than 1.'
+    : ` ${plural(verdict.differing, 'pixel')} of the window ${verdict.differing === 1 ? 'differs' : 'differ'} from ` +
+      `the exact result by more than 1 in a channel, by at most ${verdict.largest}, hatched${on}.`;
+  return text + formatWords(format);
+}
+// Weighted blended transparency's step `at` (1 accumulate, 2 revealage, 3
+// the composite) with the weight `weight`, in `passes` geometry passes; at
+// the composite, its error against the exact result (`verdict`).
+export function weightedText({ at, weight, passes, format, verdict, flipped = false }) {
+  const w = weights[weight];
+  const head = `Step ${at} of 3. Weighted blended transparency, ${w.title} (${w.formula}): `;
+  if (at === 1)
+    return head + 'every fragment of every face, in any order, nothing culled and no depth test, adds its colour ' +
+      '× α × w to the accumulation target and α × w to the second, and the blend multiplies the first\'s alpha ' +
+      `by 1 − α; ${passes === 1 ? 'both targets in one pass, by draw buffers' : 'one geometry pass a target, as ' +
+      'this engine has no draw buffers'}. Shown: the accumulated colour ÷ Σ α × w.` + formatWords(format);
+  if (at === 2)
+    return head + 'the revealage, the product of every 1 − α at a pixel, kept in the accumulation target\'s ' +
+      'alpha: how much of the clear colour still shows, white where all of it does.';
+  const on = flipped ? ' on the method\'s picture' : '';
+  return head + 'the composite, the accumulated colour ÷ Σ α × w, times 1 − revealage, plus the clear colour ' +
+    'times the revealage.' + (verdict.differing === 0
+    ? ' No pixel of the window differs from the exact result by more than 1.'
+    : ` ${plural(verdict.differing, 'pixel')} of the window ${verdict.differing === 1 ? 'differs' : 'differ'} from ` +
+      `the exact result by more than 1 in a channel, by at most ${verdict.largest}, hatched${on}: the method's ` +
+      'error, not an order\'s, as it has no order.') + formatWords(format);
+}
+
+// A colour of 0 to 255 with its fractions, as a sum of floats leaves it.
+const floats = (c) => c.map((v) => v.toFixed(2)).join(', ');
+const share = (v) => v.toFixed(4);
+// Depth peeling's history of a pixel: its fragments near to far
+// (`fragments`: [{name, depth, colour (RGBA bytes), blend, counts}]), each
+// counted one a layer, blended under the ones before it, those behind the
+// last layer left out; then the layers over the clear colour (`cleared`,
+// bytes), and the colour the screen shows (`screen`).
+export function peelLines(cleared, fragments, layers, screen) {
+  const items = [[0, 'Cleared to 0, 0, 0 with all (1) of what lies behind still showing.']];
+  let colour = [0, 0, 0], shows = 1, layer = 0;
+  for (const f of fragments) {
+    if (!f.counts) {
+      items.push([layer, `${f.name}, ${depthWords(f.depth)}: at layer ${layer}'s depth, where two faces meet; ` +
+        'the peel leaves it out.']);
+      continue;
+    }
+    if (layer === layers) {
+      items.push([layers, `${f.name}, ${depthWords(f.depth)}: behind the last layer, not peeled.`]);
+      continue;
+    }
+    ++layer;
+    const a = f.blend ? f.colour[3] / 255 : 1;
+    const before = colour;
+    colour = colour.map((c, k) => c + shows * a * f.colour[k]);
+    items.push([layer, `Layer ${layer}, ${f.name}, ${depthWords(f.depth)}: source ${rgb(f.colour)} with alpha ` +
+      `${f.blend ? `${f.colour[3]}/255` : '1 (opaque)'}, under the layers before: ` +
+      [0, 1, 2].map((k) => `${before[k].toFixed(2)} + ${share(shows)} × ${share(a)} × ${f.colour[k]} = ` +
+        `${colour[k].toFixed(2)}`).join('; ') + `; what still shows, ${share(shows)} × (1 − ${share(a)}) = ` +
+      `${share(shows * (1 - a))}.`]);
+    shows *= 1 - a;
+  }
+  const final = colour.map((c, k) => c + shows * cleared[k]);
+  items.push([Math.max(1, layer), `Over the clear colour: ${[0, 1, 2].map((k) => `${colour[k].toFixed(2)} + ` +
+    `${share(shows)} × ${cleared[k]} = ${final[k].toFixed(2)}`).join('; ')}, stored as ${rgb(final.map(Math.round))}.`]);
+  items.push([layers, `Read back from the screen: ${rgb(screen)}.`]);
+  return items;
+}
+// Weighted blending's history of a pixel: every fragment there in the
+// scene's order (`fragments`: [{name, depth, z, colour (RGBA bytes),
+// blend}]), its weight and what it adds; the sums and the revealage; the
+// composite over the clear colour; the screen's colour and how far it
+// lies from the exact result (`exact`, bytes).
+export function weightedLines(cleared, fragments, weight, screen, exact) {
+  const w = weights[weight], items = [];
+  const sums = [0, 0, 0, 0];
+  let revealage = 1;
+  for (const f of fragments) {
+    const a = f.blend ? f.colour[3] / 255 : 1, c = f.colour.slice(0, 3).map((v) => v / 255);
+    const weighed = w.of(a, f.z, f.depth);
+    c.forEach((v, k) => { sums[k] += v * a * weighed; });
+    sums[3] += a * weighed;
+    revealage *= 1 - a;
+    items.push([1, `${f.name}, ${depthWords(f.depth)}, z ${f.z.toFixed(3)}: α ${share(a)}, w ${share(weighed)}; it ` +
+      `adds colour × α × w = ${c.map((v) => share(v * a * weighed)).join(', ')} and α × w = ${share(a * weighed)}.`]);
+  }
+  items.push([1, `Accumulated: ${sums.slice(0, 3).map(share).join(', ')}; Σ α × w = ${share(sums[3])}.`]);
+  items.push([2, `The revealage, ${fragments.length ? fragments.map((f) => `(1 − ${share(f.blend ? f.colour[3] / 255 : 1)})`)
+    .join(' × ') : 'with no fragment, 1'} = ${share(revealage)}.`]);
+  const mean = sums.slice(0, 3).map((v) => (sums[3] > 0 ? v / sums[3] : 0));
+  const composite = mean.map((m, k) => (sums[3] > 0 ? m * 255 * (1 - revealage) : 0) + cleared[k] * revealage);
+  items.push([3, `The composite: ${[0, 1, 2].map((k) => (sums[3] > 0 ? `${share(sums[k])} ÷ ${share(sums[3])} × 255 × ` +
+    `(1 − ${share(revealage)})` : '0') + ` + ${cleared[k]} × ${share(revealage)} = ${composite[k].toFixed(2)}`).join('; ')}, ` +
+    `stored as ${rgb(composite.map(Math.round))}.`]);
+  const distance = Math.max(...[0, 1, 2].map((k) => Math.abs(screen[k] - exact[k])));
+  items.push([3, `Read back from the screen: ${rgb(screen)}. The exact result here is ${rgb(exact)}: ` +
+    (distance <= 1 ? 'within 1 of it.' : `${distance} from it in the farthest channel, the method's error.`)]);
   return items;
 }

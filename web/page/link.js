@@ -9,10 +9,11 @@
 import { list } from '../text.js';
 import { sceneNames } from '../lesson/scenes.js';
 import { methodNames } from '../lesson/methods.js';
+import { weightNames } from '../lesson/blend.js';
 
 // Each pair: its name, how it reads a value (undefined: not one), and how it
 // writes one.
-function pairs({ scenes, methods, windowSide, modes }) {
+function pairs({ scenes, methods, weights, windowSide, modes }) {
   const whole = (text, low, high) => (/^-?\d+$/.test(text) && Number(text) >= low && Number(text) <= high
     ? Number(text) : undefined);
   const onOff = (text) => ({ on: true, off: false })[text];
@@ -42,6 +43,8 @@ function pairs({ scenes, methods, windowSide, modes }) {
     scene: { read: (t) => (scenes.includes(t) ? t : undefined), start: 'program' },
     how: { read: (t) => (methods.includes(t) ? t : undefined), start: 'passes' },
     step: { read: (t) => whole(t, 1, 1000), start: null },
+    layers: { read: (t) => whole(t, 1, 64), start: null },
+    weights: { read: (t) => (weights.includes(t) ? t : undefined), start: 'equal' },
     exact: { read: onOff, write: (o) => (o ? 'on' : 'off'), start: false },
     pixel: { read: (t) => two(t, coordinate), write: centre, start: null },
     turn: { read: (t) => two(t, degrees), write: (p) => p.map(round).join(','), start: [0, 0],
@@ -108,7 +111,8 @@ export function writeLink(state, facts) {
 
 // The facts, written in by the page's build in place of the string.
 const written = '@LINK@';
-const facts = { ...written, scenes: sceneNames, methods: methodNames, modes: written.startingModes };
+const facts = { ...written, scenes: sceneNames, methods: methodNames, weights: weightNames,
+                modes: written.startingModes };
 
 // What `page` gives a link: `run` (the run, its keys, drag and view),
 // `modes()` (the program's modes as it last said them), `openOrder(wanted,
@@ -137,7 +141,7 @@ export async function follow(page) {
     page.run.drag(Math.round(wanted.turn[1] * 5), Math.round(wanted.turn[0] * 5));
   if ('spin' in wanted && wanted.spin !== modes.spin)
     page.run.key(' ');
-  const order = Object.fromEntries(['scene', 'how', 'step', 'exact', 'pixel'].filter((n) => n in wanted)
+  const order = Object.fromEntries(['scene', 'how', 'step', 'exact', 'pixel', 'layers', 'weights'].filter((n) => n in wanted)
     .map((n) => [n, wanted[n]]));
   if (Object.keys(order).length) {
     // Once the program has drawn what the keys asked for.

@@ -5,7 +5,8 @@ import { echoed, readLink, writeLink } from '../page/link.js';
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-const facts = { scenes: ['program', 'inner'], methods: ['passes', 'nested', 'reference'], windowSide: 640,
+const facts = { scenes: ['program', 'inner'], methods: ['passes', 'nested', 'peel', 'weighted', 'reference'],
+                weights: ['equal', 'depth'], windowSide: 640,
                 modes: { orthographic: false, transparency: true, clockwise: false, spin: false } };
 
 test('each pair is read on its own, and what cannot be is said as written, the rest kept', () => {

@@ -27,11 +27,13 @@ export function recordedCube({ turn, orthographic = false, side }) {
   // gluPerspective(60, 1, 0.1, 1000) after the eye at z 5; or glOrtho(-3,
   // 3, -3, 3, -3, 3): then the turns and the cube's scale, 2 × 0.75.
   const f = 1 / Math.tan(Math.PI / 6), n = 0.1, far = 1000;
+  const identity = new Float32Array([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]);
   const projection = orthographic
     ? new Float32Array([1 / 3, 0, 0, 0, 0, 1 / 3, 0, 0, 0, 0, -1 / 3, 0, 0, 0, 0, 1])
-    : mul(new Float32Array([f, 0, 0, 0, 0, f, 0, 0, 0, 0, (far + n) / (n - far), -1, 0, 0, 2 * far * n / (n - far), 0]),
-          new Float32Array([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1]));
-  const matrix = mul(mul(mul(projection, rotate(turn[0], 'x')), rotate(turn[1], 'y')), scale(1.5));
+    : new Float32Array([f, 0, 0, 0, 0, f, 0, 0, 0, 0, (far + n) / (n - far), -1, 0, 0, 2 * far * n / (n - far), 0]);
+  const view = orthographic ? identity : new Float32Array([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1]);
+  const eye = mul(mul(mul(view, rotate(turn[0], 'x')), rotate(turn[1], 'y')), scale(1.5));
+  const matrix = mul(projection, eye);
   const corners = [
     [[-1, -1, 1], [1, -1, 1], [1, 1, 1], [-1, 1, 1]], [[1, -1, -1], [-1, -1, -1], [-1, 1, -1], [1, 1, -1]],
     [[-1, -1, -1], [-1, -1, 1], [-1, 1, 1], [-1, 1, -1]], [[1, -1, 1], [1, -1, -1], [1, 1, -1], [1, 1, 1]],
@@ -48,7 +50,7 @@ export function recordedCube({ turn, orthographic = false, side }) {
   });
   const st = [[0, 0], [1, 0], [1, 1], [0, 1]];
   const face = (i, cullFace) => ({
-    mode: 0x0007, count: 4, vertices: new Float32Array(corners[i].flatMap((p, k) => [...p, ...st[k]])), matrix,
+    mode: 0x0007, count: 4, vertices: new Float32Array(corners[i].flatMap((p, k) => [...p, ...st[k]])), matrix, eye,
     texture: textures[i], colour: 1, alpha: 1, name: i + 1, image: i + 1,
     modes: { blend: true, depth: true, cull: true, cullFace, frontFace: gl.CCW },
   });

@@ -19,7 +19,7 @@ const corners = [
 ];
 const st = [[0, 0], [1, 0], [1, 1], [0, 1]];
 const faceOf = (k, cullFace) => ({
-  name: k + 1, image: k + 1, mode: 0x0007, count: 4, matrix: view,
+  name: k + 1, image: k + 1, mode: 0x0007, count: 4, matrix: view, eye: view,
   vertices: new Float32Array(corners[k].flatMap((p, i) => [...p, ...st[i]])),
   modes: { blend: true, depth: true, cull: true, cullFace, frontFace: GL_CCW },
 });
@@ -89,12 +89,16 @@ test('a point\'s depth through a perspective, and the quads of the cycle alike',
 });
 
 test('each method draws the faces in its order and modes', () => {
-  // The exact result last, every other a list of drawings made by its method.
+  // The lists of drawings made by their methods, then the GPU's two, the
+  // exact result last.
   assert.equal(methodNames.at(-1), 'reference');
   assert.deepEqual(methodNames.map((name) => registry[name].kind),
-    [...Array(methodNames.length - 1).fill('drawings'), 'exact']);
-  for (const name of methodNames.slice(0, -1))
+    [...Array(methodNames.length - 3).fill('drawings'), 'layers', 'passes', 'exact']);
+  for (const name of methodNames.slice(0, -3))
     assert.equal(registry[name].draws, methods[name]);
+  // Peeling needs depth textures, and says so where there are none.
+  assert.equal(registry.peel.lacks({ depthTextures: true }), null);
+  assert.match(registry.peel.lacks({ depthTextures: false }), /no depth textures/);
   assert.ok(methodNames.every((name) => typeof registry[name].title === 'string' && registry[name].title));
   assert.deepEqual(methodNames.filter((name) => !offered(name, scenes.twoCubes)), ['nested']);
   assert.deepEqual(methodNames.filter((name) => !offered(name, scenes.inner)), []);
