@@ -9,6 +9,7 @@
 // it cannot peel (null).
 import { orvalisDrawing } from '../gl/drawing.js';
 import { capabilitiesOf, formats } from './capable.js';
+import { frontFacing } from './describe.js';
 import { GL_BACK, GL_CCW, GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf, screenQuad } from './painter.js';
 
 const GL_TEXTURE_2D = 0x0DE1, GL_TEXTURE0 = 0x84C0, GL_FRAMEBUFFER = 0x8D40;
@@ -58,6 +59,12 @@ export function depthPeel(gl, scene, space, layers, { read = true, screen = fals
   const acc = p.target({ ...space, name: `${space.name} peel under` }, null, false, type);
   p.clearTo([0, 0, 0, 1], GL_COLOR_BUFFER_BIT);
   const pictures = [], counts = [];
+  // Of two fragments at one depth the layer keeps the one drawn first, as
+  // the exact result keeps the one the two culled passes draw first: a face
+  // turned away before one facing the eye, then the scene's order.
+  const n = scene.faces.length;
+  const faces = scene.faces.map((face, i) => [face, (frontFacing(face) ? n : 0) + i]).sort((a, b) => a[1] - b[1])
+    .map(([face]) => face);
   // The layers so far over the clear colour, into the bound framebuffer.
   const overClear = (width, height) => {
     gl.viewport(0, 0, width, height);
@@ -82,7 +89,7 @@ export function depthPeel(gl, scene, space, layers, { read = true, screen = fals
     gl.activeTexture(GL_TEXTURE0 + 1);
     gl.bindTexture(GL_TEXTURE_2D, before ? before.depthTexture : null);
     gl.activeTexture(GL_TEXTURE0);
-    for (const face of scene.faces) {
+    for (const face of faces) {
       gl.uniformMatrix4fv(peel.matrix, false, face.matrix);
       gl.uniform2f(peel.kind, face.colour, face.alpha);
       gl.uniform1f(peel.opaque, face.modes.blend ? 0 : 1);

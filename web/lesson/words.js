@@ -63,18 +63,22 @@ const place = ({ x, y, edges }) => `pixel ${x}, ${y}, ` +
 // from the exact result and those where a fragment came after a nearer one,
 // marked on the method's picture (`flipped`: the exact result is shown in
 // its place, without them).
+// The pixels that differ from the exact result, marked (`on`: where).
+function differWords(v, on, after = '') {
+  return v.differing === 0 ? ' No pixel of the window differs from the exact result by more than 1.'
+    : v.lone ? ` ${plural(v.differing, 'pixel')} of the window ${v.differing === 1 ? 'differs' : 'differ'} from the ` +
+      `exact result by more than 1 in a channel, by at most ${v.largest}, marked${on}: ` +
+      `${list(v.lone.map(place), '; ')}${after}.`
+    : ` ${plural(v.differing, 'pixel')} of the window ${v.differing === 1 ? 'differs' : 'differ'} from the exact ` +
+      `result by more than 1 in a channel, by at most ${v.largest}; ${v.differing === 1 ? 'it is' : 'they are'} ` +
+      `hatched${on}${after}.`;
+}
 export function verdictText(v, flipped = false) {
   const on = flipped ? ' on the method\'s picture' : '';
   if (v.differing === 0 && v.orderErrors === 0)
     return ' Here no pixel of the window differs from the exact result by more than 1, and no fragment came ' +
       'after a nearer one.';
-  const differ = v.differing === 0 ? ' No pixel of the window differs from the exact result by more than 1.'
-    : v.lone ? ` ${plural(v.differing, 'pixel')} of the window ${v.differing === 1 ? 'differs' : 'differ'} from the ` +
-      `exact result by more than 1 in a channel, by at most ${v.largest}, marked${on}: ` +
-      `${list(v.lone.map(place), '; ')}.`
-    : ` ${plural(v.differing, 'pixel')} of the window ${v.differing === 1 ? 'differs' : 'differ'} from the exact ` +
-      `result by more than 1 in a channel, by at most ${v.largest}; ${v.differing === 1 ? 'it is' : 'they are'} ` +
-      `hatched${on}.`;
+  const differ = differWords(v, on);
   const order = v.orderErrors === 0 ? ' No fragment came after a nearer one.'
     : ` At ${plural(v.orderErrors, 'pixel')} a fragment came after a nearer one (${plural(v.late, 'fragment')} ` +
       `in all): order errors, dotted${on}.`;
@@ -223,10 +227,10 @@ export function peelText({ at, layers, count, depth, beyond, verdict, format, fl
   if (layers < depth)
     text += ` With ${plural(layers, 'layer')}, the ${windowPixels(beyond)} that hold more lose what lies ` +
       `behind the ${ordinal(layers)}.`;
-  const on = flipped ? ' on the method\'s picture' : '';
-  text += verdict.differing === 0 ? ' No pixel of the window differs from the exact result by more than 1.'
-    : ` ${plural(verdict.differing, 'pixel')} of the window ${verdict.differing === 1 ? 'differs' : 'differ'} from ` +
-      `the exact result by more than 1 in a channel, by at most ${verdict.largest}, hatched${on}.`;
+  // At full depth what differs lies where two fragments are within a step
+  // of the depth buffer, which a shader's float cannot tell apart.
+  text += differWords(verdict, flipped ? ' on the method\'s picture' : '', layers < depth ? ''
+    : ', where two fragments lie within a step of the depth buffer, too close for the peel\'s float to part');
   return text + formatWords(format);
 }
 // Weighted blended transparency's step `at` (1 accumulate, 2 revealage, 3
@@ -243,13 +247,9 @@ export function weightedText({ at, weight, passes, format, verdict, flipped = fa
   if (at === 2)
     return head + 'the revealage, the product of every 1 − α at a pixel, kept in the accumulation target\'s ' +
       'alpha: how much of the clear colour still shows, white where all of it does.';
-  const on = flipped ? ' on the method\'s picture' : '';
   return head + 'the composite, the accumulated colour ÷ Σ α × w, times 1 − revealage, plus the clear colour ' +
-    'times the revealage.' + (verdict.differing === 0
-    ? ' No pixel of the window differs from the exact result by more than 1.'
-    : ` ${plural(verdict.differing, 'pixel')} of the window ${verdict.differing === 1 ? 'differs' : 'differ'} from ` +
-      `the exact result by more than 1 in a channel, by at most ${verdict.largest}, hatched${on}: the method's ` +
-      'error, not an order\'s, as it has no order.') + formatWords(format);
+    'times the revealage.' + differWords(verdict, flipped ? ' on the method\'s picture' : '',
+    ': the method\'s error, not an order\'s, as it has no order') + formatWords(format);
 }
 
 // A colour of 0 to 255 with its fractions, as a sum of floats leaves it.

@@ -298,15 +298,17 @@ function instrument() {
 
 // A fresh page on the site, in a context of its own (a desktop window unless
 // `device` gives one of Playwright's device descriptors; or `page`, one made
-// and set up by the caller, in its own context), recording every console
-// warning or error, every uncaught error and every request that leaves the
-// page's origin.
+// and set up by the caller, in its own context), `init` run in it before
+// the page's own scripts, recording every console warning or error, every
+// uncaught error and every request that leaves the page's origin.
 export async function openPage(browser, origin, { device = { viewport: { width: 1000, height: 1200 } },
-                                                 url = origin + '/', page: given } = {}) {
+                                                 url = origin + '/', page: given, init } = {}) {
   const context = given ? given.context() : await browser.newContext(device);
   const page = given || await context.newPage();
   page.setDefaultTimeout(limit(30000));
   await page.addInitScript(instrument);
+  if (init)
+    await page.addInitScript(init);
   const problems = [];
   const outside = [];
   page.on('console', (m) => {
@@ -419,9 +421,10 @@ export async function openPage(browser, origin, { device = { viewport: { width: 
 
 // A page on the test faces, chosen through the file chooser, the viewer
 // focused unless `focus` is false; `body(viewer, expect)` runs on it, then
-// the page must be clean. `device` as for openPage.
-export async function withTestFaces(shared, { device, focus = true } = {}, body) {
-  const viewer = await openPage(shared.browser, shared.server.origin, device ? { device } : {});
+// the page must be clean. `device` and `init` (a script run before the
+// page's own) as for openPage.
+export async function withTestFaces(shared, { device, focus = true, init } = {}, body) {
+  const viewer = await openPage(shared.browser, shared.server.origin, { ...(device ? { device } : {}), init });
   try {
     await viewer.waitForHelp(shared.files.expect.help);
     await viewer.choose(shared.files.faces);

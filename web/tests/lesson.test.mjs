@@ -465,7 +465,7 @@ test('after every scene and method of the drawing order the program\'s context a
     await enterOrder(v);
     for (const scene of ['program', 'inner', 'cycle']) {
       await v.page.selectOption('#scene', scene);
-      for (const how of ['passes', 'sortedFaces', 'noDepth', 'reference']) {
+      for (const how of ['passes', 'sortedFaces', 'noDepth', 'peel', 'weighted', 'reference']) {
         await v.page.selectOption('#how', how);
         await v.page.keyboard.press('End');
         await historyAt(v, 300, 300);

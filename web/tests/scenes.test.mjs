@@ -242,51 +242,82 @@ test('without depth textures the program\'s cube is exact in two passes and the 
   }));
 
 // Depth peeling on the GPU, front to back, each layer blended under the
-// ones before: each layer reaches the pixels the exact result's does, but
-// for a few where faces meet (there the exact result counts a fragment that
-// the peel, a depth step behind the layer before, leaves out); one layer is
-// wrong where more fragments lie; at the scene's full depth the picture is
-// the exact result's within the drift of blending under in 8 bits (up to 8
-// over four layers).
-test('depth peeling: its layers the exact result\'s, one layer wrong where more lie, the whole depth the exact ' +
-  'result within the drift of 8 bits', () => withPage(async (page) => {
-  const got = await page.evaluate(async () => {
+// ones before, in float targets: at the scene's full depth its picture is
+// the exact result's, within 1 at every pixel; with fewer layers, k, it
+// differs where the test's own rasterizer finds more than k fragments, and
+// nowhere else (but along edges, where pixel centres fall on them).
+test('depth peeling: whole at full depth in every scene, and with k layers wrong exactly where more than k ' +
+  'fragments lie', () => withPage(async (page) => {
+  const got = await page.evaluate(async (side) => {
     const { scenesOf } = await import('/web/lesson/scenes.js');
     const { windowSpace } = await import('/web/lesson/measure.js');
-    const { exactResult } = await import('/web/lesson/exact.js');
+    const { exactResult, sortedAt } = await import('/web/lesson/exact.js');
     const { depthPeel } = await import('/web/lesson/peel.js');
     const { recordedCube } = await import('/web/tests/recorded-cube.js');
     const out = [];
     for (const turn of [[25, -40], [-30, 70]]) {
-      const { gl, recorded } = recordedCube({ turn, side: 640 });
+      const { gl, recorded } = recordedCube({ turn, side });
       const scenes = scenesOf(recorded);
-      for (const name of ['program', 'inner', 'crossing', 'cycle']) {
+      for (const name of ['program', 'twoCubes', 'inner', 'crossing', 'cycle']) {
         const scene = scenes[name], space = windowSpace(scene);
         const { result: exact } = exactResult(gl, scene, space);
-        const background = scene.clearColour.map((c) => Math.round(c * 255));
-        // The pixels more than `by` from the exact result, the layers so far over the background.
-        const differing = (under, by) => {
-          let n = 0;
-          for (let i = 0; i < under.length; i += 4)
-            n += [0, 1, 2].some((k) => Math.abs(Math.round(under[i + k] + under[i + 3] / 255 * background[k]) -
-                                                exact.last[i + k]) > by) ? 1 : 0;
-          return n;
-        };
         const peeled = depthPeel(gl, scene, space, exact.layers);
-        out.push({ name, turn, exact: exact.counts, peeled: peeled.counts,
-                   one: differing(peeled.pictures[0], 1), whole: differing(peeled.pictures.at(-1), 8) });
+        const { found } = exactResult(gl, scene, space);
+        // At full depth, where a pixel differs, the two nearest fragments'
+        // depths there apart, in the depth buffer's 24-bit steps.
+        const gaps = [];
+        // Each layer's pixels more than 1 from the exact result, a bit each,
+        // from the bottom row.
+        const differing = peeled.pictures.map((picture) => {
+          const bits = new Uint8Array(side * side / 8);
+          let worst = 0, count = 0;
+          for (let i = 0; i < side * side; ++i) {
+            const most = Math.max(...[0, 1, 2].map((k) => Math.abs(picture[i * 4 + k] - exact.last[i * 4 + k])));
+            if (most > 1) {
+              bits[i >> 3] |= 1 << (i & 7);
+              ++count;
+              if (picture === peeled.pictures.at(-1)) {
+                const depths = sortedAt(scene, found, i).map((f) => f.depth * 16777215);
+                gaps.push(Math.min(...depths.slice(1).map((d, k) => Math.abs(d - depths[k]))));
+              }
+            }
+            worst = Math.max(worst, most);
+          }
+          let text = '';
+          for (let i = 0; i < bits.length; i += 4096)
+            text += String.fromCharCode(...bits.subarray(i, i + 4096));
+          return { bits: btoa(text), worst, count };
+        });
+        out.push({ name, turn, layers: exact.layers, differing, gaps,
+                   faces: scene.faces.map((f) => ({ corners: Array.from(f.vertices).filter((_, k) => k % 5 < 3),
+                                                    matrix: Array.from(f.matrix) })) });
       }
     }
     return out;
-  });
-  for (const { name, turn, exact, peeled, one, whole } of got) {
+  }, side);
+  for (const { name, turn, layers, differing, gaps, faces } of got) {
     const where = `${name} turned ${turn}`;
-    assert.equal(peeled.length, exact.length, where);
-    exact.forEach((count, k) => assert.ok(Math.abs(peeled[k] - count) <= 16, `${where}: layer ${k + 1} reaches ` +
-      `${peeled[k]} pixels, the exact result's ${count}`));
-    assert.ok(Math.abs(one - exact[1]) <= 0.01 * exact[1] + 16,
-      `${where}: ${one} pixels differ with one layer, ${exact[1]} hold more`);
-    assert.ok(whole <= 16, `${where}: ${whole} pixels differ by more than 8 at full depth`);
+    assert.equal(differing.length, layers, where);
+    // But where two fragments lie within a step or two of the depth buffer,
+    // which the peel's float comparison cannot part as the depth test does.
+    assert.ok(gaps.length <= 4 && gaps.every((gap) => gap <= 2), `${where}: ${differing.at(-1).count} pixels up ` +
+      `to ${differing.at(-1).worst} from the exact result at full depth, their fragments ${gaps} steps apart`);
+    // How many fragments the test's own rasterizer finds at each pixel.
+    const maps = faces.map(depthMap), deep = new Uint8Array(side * side);
+    for (let i = 0; i < side * side; ++i)
+      deep[i] = maps.reduce((n, d) => n + (Number.isNaN(d[i]) ? 0 : 1), 0);
+    differing.slice(0, -1).forEach(({ bits }, k) => {
+      const packed = Buffer.from(bits, 'base64');
+      let wrongHere = 0, deeper = 0, unlike = 0;
+      for (let i = 0; i < side * side; ++i) {
+        const differs = (packed[i >> 3] >> (i & 7)) & 1, more = deep[i] > k + 1;
+        wrongHere += differs;
+        deeper += more ? 1 : 0;
+        unlike += differs !== (more ? 1 : 0) ? 1 : 0;
+      }
+      assert.ok(deeper > 0 && unlike <= 300 + 0.01 * deeper, `${where}, ${k + 1} of ${layers} layers: ` +
+        `${wrongHere} pixels differ, ${deeper} hold more fragments, ${unlike} are one and not the other`);
+    });
   }
 }));
 

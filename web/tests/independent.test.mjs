@@ -1,0 +1,209 @@
+// The order-independent methods on the GPU, depth peeling and weighted
+// blended transparency, held to cases worked out by hand: quads over the
+// whole of a small window, each one colour at one depth and one distance
+// from the eye, so that every method's picture is a closed formula; then
+// weighted blending against the test's own sums of every fragment the exact
+// result finds, with each weight; and what the lesson does where the engine
+// lacks what a method needs.
+import { serve, useBrowser, withTestFaces } from './harness.mjs';
+
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+const shared = useBrowser();
+const webDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..');
+const laptop = { viewport: { width: 1280, height: 800 } };
+
+async function withPage(body) {
+  const server = await serve({ extra: { '/web/': webDir } });
+  const context = await shared.browser.newContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(`${server.origin}/web/text.js`);
+    await body(page);
+  } finally {
+    await context.close();
+    server.close();
+  }
+}
+
+// In the page: each case's quads (near first: RGBA bytes, window depth and
+// eye distance) over its clear colour, drawn by the exact result, by depth
+// peeling at full depth and by weighted blending with each weight asked;
+// the centre pixel of each picture, as bytes.
+async function closedForms(page, cases) {
+  return page.evaluate(async (cases) => {
+    const { windowSpace } = await import('/web/lesson/measure.js');
+    const { exactResult } = await import('/web/lesson/exact.js');
+    const { depthPeel } = await import('/web/lesson/peel.js');
+    const { weightedBlended } = await import('/web/lesson/weighted.js');
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = 8;
+    const gl = canvas.getContext('webgl', { antialias: false, depth: true, alpha: false });
+    const side = 8, centre = ((side / 2) * side + side / 2) * 4;
+    const pixel = (bytes) => Array.from(bytes.subarray(centre, centre + 3));
+    return cases.map(({ quads, clear, weights }) => {
+      const faces = quads.map(({ rgba, depth, distance }, i) => {
+        const texture = gl.createTexture();
+        gl.bindTexture(gl.TEXTURE_2D, texture);
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(rgba));
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+        // Window depth d is NDC z = 2d - 1 through an identity matrix; the
+        // eye sees the quad `distance` in front of it.
+        const z = 2 * depth - 1;
+        return { mode: 0x0007, count: 4, vertices: new Float32Array([-1, -1, z, 0, 0, 1, -1, z, 1, 0, 1, 1, z, 1, 1,
+                                                                     -1, 1, z, 0, 1]),
+                 matrix: new Float32Array([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]),
+                 eye: new Float32Array([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -distance - z, 1]),
+                 texture, colour: 1, alpha: 1, name: i + 1, image: i + 1, object: i,
+                 modes: { blend: true, depth: true, cull: false, cullFace: gl.BACK, frontFace: gl.CCW } };
+      });
+      const scene = { clear: gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT, clearColour: clear.map((c) => c / 255),
+                      blend: [gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA, gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA],
+                      viewport: [0, 0, side, side], draws: null, faces,
+                      objects: faces.map((_, i) => ({ name: `quad ${i + 1}`, kind: 'quad', size: 1, faces: [i] })) };
+      const space = windowSpace(scene);
+      const { result: exact } = exactResult(gl, scene, space);
+      const peeled = depthPeel(gl, scene, space, exact.layers);
+      return { exact: pixel(exact.last), layers: exact.layers, peeled: pixel(peeled.pictures.at(-1)),
+               weighted: Object.fromEntries(weights.map((w) => [w, pixel(weightedBlended(gl, scene, space, w)
+                 .pictures[2])])) };
+    });
+  }, cases);
+}
+
+const red = [255, 0, 0], green = [0, 255, 0], blue = [0, 0, 255];
+// The cases, their colours as fractions from the formulas: the exact
+// result blended far to near, and weighted blending's accumulated colour ÷
+// Σα·w × (1 − Π(1 − α)) + the clear colour × Π(1 − α).
+const cases = [
+  { name: 'red over green at α 0.45, over blue', clear: blue, weights: ['equal', 'distance'],
+    quads: [{ rgba: [...red, 115], depth: 0.25, distance: 4 }, { rgba: [...green, 115], depth: 0.5, distance: 6 }],
+    exact: [0.45, 0.2475, 0.3025], equal: [0.34875, 0.34875, 0.3025], distance: [0.4829, 0.2146, 0.3025] },
+  { name: 'three layers at α 0.5 over black', clear: [0, 0, 0], weights: ['equal'],
+    quads: [{ rgba: [...red, 128], depth: 0.2, distance: 3 }, { rgba: [...green, 128], depth: 0.4, distance: 4 },
+            { rgba: [...blue, 128], depth: 0.6, distance: 5 }],
+    exact: [0.5, 0.25, 0.125], equal: [0.2917, 0.2917, 0.2917] },
+  { name: 'the program\'s cube at α 128/255, a near red side over a far green one', clear: [0, 0, 0],
+    weights: ['equal'],
+    quads: [{ rgba: [...red, 128], depth: 0.3, distance: 3.5 }, { rgba: [...green, 128], depth: 0.7, distance: 6.5 }],
+    exact: [0.502, 0.25, 0], equal: [0.376, 0.376, 0] },
+];
+
+// Each within a byte and a half of the formula's fraction (the quads' α is
+// a byte, 115/255 for 0.45).
+const near = (got, want) => got.every((b, k) => Math.abs(b - want[k] * 255) <= 1.5);
+
+test('closed forms: the exact result and depth peeling blend far to near, weighted blending averages by its ' +
+  'weights', () => withPage(async (page) => {
+  const got = await closedForms(page, cases.map(({ quads, clear, weights }) => ({ quads, clear, weights })));
+  cases.forEach((c, k) => {
+    const g = got[k];
+    assert.equal(g.layers, c.quads.length, c.name);
+    assert.ok(near(g.exact, c.exact), `${c.name}: the exact result ${g.exact}, want ${c.exact.map((v) => v * 255)}`);
+    assert.ok(near(g.peeled, c.exact), `${c.name}: peeled ${g.peeled}, want ${c.exact.map((v) => v * 255)}`);
+    for (const w of c.weights)
+      assert.ok(near(g.weighted[w], c[w]), `${c.name}, ${w}: ${g.weighted[w]}, want ${c[w].map((v) => v * 255)}`);
+  });
+}));
+
+// Every pixel of a scene of many fragments against the test's own sums of
+// the fragments the exact result found there, each weight in turn.
+test('weighted blending at every pixel of the cube inside the cube is the sums of its fragments, with each weight',
+  () => withPage(async (page) => {
+    const got = await page.evaluate(async () => {
+      const { scenesOf, eyeZ } = await import('/web/lesson/scenes.js');
+      const { windowSpace } = await import('/web/lesson/measure.js');
+      const { exactResult, sortedAt } = await import('/web/lesson/exact.js');
+      const { weightedBlended } = await import('/web/lesson/weighted.js');
+      const { recordedCube } = await import('/web/tests/recorded-cube.js');
+      const { gl, recorded } = recordedCube({ turn: [25, -40], side: 320 });
+      const scene = scenesOf(recorded).inner, space = windowSpace(scene);
+      const { found } = exactResult(gl, scene, space);
+      const out = {};
+      // The paper's weights, written here again.
+      const clamp = (w) => Math.min(3e3, Math.max(1e-2, w));
+      const weightOf = {
+        equal: () => 1,
+        distance: (a, z) => a * clamp(10 / (1e-5 + (Math.abs(z) / 5) ** 2 + (Math.abs(z) / 200) ** 6)),
+        farther: (a, z) => a * clamp(10 / (1e-5 + (Math.abs(z) / 10) ** 3 + (Math.abs(z) / 200) ** 6)),
+        depth: (a, z, d) => a * clamp(3e3 * (1 - d) ** 3),
+      };
+      // One geometry pass a target, where there are no draw buffers: the same.
+      const [both, each] = [true, false].map((drawBuffers) => weightedBlended(gl, scene, space, 'distance',
+                                                                                 { drawBuffers }));
+      out.passes = [both.passes, each.passes, both.pictures[2].every((b, k) => b === each.pictures[2][k])];
+      for (const [name, weight] of Object.entries(weightOf)) {
+        const picture = weightedBlended(gl, scene, space, name).pictures[2];
+        let worst = 0, off = 0;
+        for (let y = 0; y < space.height; ++y)
+          for (let x = 0; x < space.width; ++x) {
+            const i = y * space.width + x, sums = [0, 0, 0, 0];
+            let revealage = 1;
+            for (const f of sortedAt(scene, found, i)) {
+              const a = f.colour[3] / 255, w = weight(a, eyeZ(scene.faces[f.face], space, x, y, f.depth), f.depth);
+              for (let k = 0; k < 3; ++k)
+                sums[k] += f.colour[k] * a * w;
+              sums[3] += a * w;
+              revealage *= 1 - a;
+            }
+            const most = Math.max(...[0, 1, 2].map((k) => Math.abs(picture[i * 4 + k] -
+              (sums[3] > 0 ? sums[k] / sums[3] * (1 - revealage) : 0))));
+            worst = Math.max(worst, most);
+            off += most > 1.5 ? 1 : 0;
+          }
+        out[name] = { worst, off };
+      }
+      return out;
+    });
+    // Half floats keep 11 bits: a byte and a half at most, but at the few
+    // pixels where an edge's fragment the exact result finds is not the GPU's.
+    assert.deepEqual(got.passes, [1, 2, true]);
+    delete got.passes;
+    for (const [name, { worst, off }] of Object.entries(got))
+      assert.ok(off <= 40, `${name}: ${off} pixels off by more than 1.5, by up to ${worst}`);
+  }));
+
+// What the lesson says where the engine lacks what a method needs: each
+// capability withheld, as engines without it give none.
+const withheld = (names) => `{
+  const names = ${JSON.stringify(names)}, get = WebGLRenderingContext.prototype.getExtension;
+  WebGLRenderingContext.prototype.getExtension = function(name) {
+    return names.includes(name) ? null : get.call(this, name);
+  };
+}`;
+async function order(v) {
+  await v.page.getByRole('button', { name: 'Drawing order' }).click();
+  await v.page.locator('#order-step').getByText(/^Step \d+ of/).waitFor();
+  await v.page.getByRole('button', { name: 'Pause', exact: true }).click();
+}
+const words = (v) => v.page.locator('#order-step').textContent();
+
+test('without depth textures depth peeling is disabled and says why', () =>
+  withTestFaces(shared, { device: laptop, init: withheld(['WEBGL_depth_texture']) }, async (v) => {
+    await order(v);
+    const peel = v.page.locator('#how option[value="peel"]');
+    await assert.doesNotReject(async () => {
+      for (let tries = 0; !(await peel.isDisabled()); ++tries) {
+        assert.ok(tries < 100, 'the trial did not disable it');
+        await v.page.waitForTimeout(50);
+      }
+    });
+    assert.equal(await peel.textContent(), 'depth peeling (not here: this engine has no depth textures to peel against)');
+    await v.page.selectOption('#how', 'weighted');
+    assert.match(await words(v), /^Step 1 of 3\. Weighted blended/);
+  }));
+
+test('without float targets weighted blending sums in bytes and says what is lost; without draw buffers it ' +
+  'takes a pass a target, to the same picture', () => withTestFaces(shared, {
+  device: laptop, init: withheld(['OES_texture_half_float', 'OES_texture_float', 'WEBGL_draw_buffers']) },
+async (v) => {
+  await order(v);
+  await v.page.selectOption('#scene', 'inner');
+  await v.page.selectOption('#how', 'weighted');
+  const first = await words(v);
+  assert.match(first, /one geometry pass a target, as this engine has no draw buffers/);
+  assert.match(first, /This engine renders to no float target, so the targets hold bytes: a sum past 1 is cut to 1/);
+}));
