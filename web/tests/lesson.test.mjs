@@ -443,8 +443,8 @@ function contextState() {
 // After the drawing order, whatever it drew, the context is as it was
 // before, and its live frame the same: here with states the lesson sets
 // for itself left otherwise by the page before it opens (the scissor on,
-// another viewport, depth test and pixel store), which the program's
-// frames are then drawn with.
+// another viewport, depth test, blend equation and pixel store), which the
+// program's frames are then drawn with.
 test('after every scene and method of the drawing order the program\'s context and its live frame are as before', () =>
   withTestFaces(shared, { device: laptop }, async (v) => {
     await v.page.evaluate(() => {
@@ -457,6 +457,7 @@ test('after every scene and method of the drawing order the program\'s context a
       gl.depthFunc(gl.LEQUAL);
       gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
       gl.blendColor(0.1, 0.2, 0.3, 0.4);
+      gl.blendEquationSeparate(gl.FUNC_ADD, gl.FUNC_REVERSE_SUBTRACT);
     });
     await v.page.keyboard.press('z');
     await v.page.keyboard.press('x');
