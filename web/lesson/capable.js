@@ -1,7 +1,8 @@
 // What the engine can really do for the order-independent methods, settled
 // by trial on each context the first time a method asks, as an extension
 // offered is no promise that it renders, blends or reads back true: depth
-// textures (the painter's own trial), colour targets of half and whole
+// textures (the painter's own trial), fragment shaders precise enough for
+// the depth buffer's steps, colour targets of half and whole
 // floats that a blend of ONE, ONE adds into beyond 1 and finer than a byte,
 // and draw buffers that write two such targets in one pass. Each method
 // then knows the targets it gets, or why it cannot run, in words.
@@ -112,7 +113,8 @@ function tryDrawBuffers(p, format) {
 }
 
 // The engine's capabilities on `gl`, tried once (the painter keeps them):
-// `depthTextures`, `format` (the best colour format that adds as floats
+// `depthTextures`, `highp` (fragment shaders precise enough for the depth
+// buffer's 24 bits), `format` (the best colour format that adds as floats
 // do, else bytes) and `drawBuffers` (the extension, where two targets of
 // that format are written at once, else null).
 export function capabilitiesOf(gl) {
@@ -122,7 +124,7 @@ export function capabilitiesOf(gl) {
     const name = ['half', 'float'].find((n) => tryFormat(p, formats[n])) ?? 'bytes';
     const drawBuffers = name === 'bytes' ? null : tryDrawBuffers(p, formats[name]);
     p.drop('trial bytes');
-    p.capabilities = { depthTextures, format: name, drawBuffers };
+    p.capabilities = { depthTextures, highp: p.precision === 'highp', format: name, drawBuffers };
   }
   return p.capabilities;
 }

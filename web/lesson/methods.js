@@ -75,7 +75,8 @@ export const registry = {
   onePass: drawings('one pass, nothing culled', methods.onePass),
   noDepth: drawings('the depth test off', methods.noDepth),
   peel: { title: 'depth peeling', kind: 'layers',
-          lacks: (can) => (can.depthTextures ? null : 'this engine has no depth textures to peel against') },
+          lacks: (can) => (can.highp ? null : 'this engine\'s fragment shaders cannot tell depths apart as finely ' +
+            'as the depth buffer') },
   weighted: { title: 'weighted blended', kind: 'passes', lacks: () => null },
   reference: { title: 'exact per pixel', kind: 'exact' },
 };

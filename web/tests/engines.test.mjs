@@ -291,6 +291,14 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       await choose('how', 'nested');
       await toLast();
       assert.match(await text('order-step'), /^Step 24 of 24\. .* Here no pixel of the window differs from the exact result by more than 1, and no fragment came after a nearer one\.$/);
+      // The order-independent methods on the GPU, at their last steps: the
+      // peel whole, weighted blending's error said as its own.
+      await choose('how', 'peel');
+      await toLast();
+      assert.match(await text('order-step'), /^Step 4 of 4\. Depth peeling, layer 4 of 4: .* Counted: at its deepest pixel this scene has 4 fragments; 4 layers peel it whole\. (No pixel of the window differs from the exact result by more than 1|[1-4] pixels? of the window differs? from the exact result by more than 1 in a channel, by at most \d+, marked: .*, where two fragments lie within a step of the depth buffer, too close for the peel's float to part)\.$/);
+      await choose('how', 'weighted');
+      await toLast();
+      assert.match(await text('order-step'), /^Step 3 of 3\. Weighted blended transparency, equal weights \(w = 1\): .* \d+ pixels of the window differ from the exact result by more than 1 in a channel, by at most \d+; they are hatched: the method's error, not an order's, as it has no order\.$/);
       await click('order-leave');
       box = await place();
       await show(cx, cy, e.twoPasses, e.tolerance);

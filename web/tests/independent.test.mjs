@@ -174,6 +174,15 @@ const withheld = (names) => `{
     return names.includes(name) ? null : get.call(this, name);
   };
 }`;
+// Fragment shaders of medium precision at most, as some phones' GPUs have.
+const lowPrecision = `{
+  const get = WebGLRenderingContext.prototype.getShaderPrecisionFormat;
+  WebGLRenderingContext.prototype.getShaderPrecisionFormat = function(shader, type) {
+    const format = get.call(this, shader, type);
+    return shader === this.FRAGMENT_SHADER && type === this.HIGH_FLOAT
+      ? { rangeMin: 14, rangeMax: 14, precision: 10 } : format;
+  };
+}`;
 async function order(v) {
   await v.page.getByRole('button', { name: 'Drawing order' }).click();
   await v.page.locator('#order-step').getByText(/^Step \d+ of/).waitFor();
@@ -181,8 +190,8 @@ async function order(v) {
 }
 const words = (v) => v.page.locator('#order-step').textContent();
 
-test('without depth textures depth peeling is disabled and says why', () =>
-  withTestFaces(shared, { device: laptop, init: withheld(['WEBGL_depth_texture']) }, async (v) => {
+test('without high precision in fragment shaders depth peeling is disabled and says why', () =>
+  withTestFaces(shared, { device: laptop, init: lowPrecision }, async (v) => {
     await order(v);
     const peel = v.page.locator('#how option[value="peel"]');
     await assert.doesNotReject(async () => {
@@ -191,7 +200,8 @@ test('without depth textures depth peeling is disabled and says why', () =>
         await v.page.waitForTimeout(50);
       }
     });
-    assert.equal(await peel.textContent(), 'depth peeling (not here: this engine has no depth textures to peel against)');
+    assert.equal(await peel.textContent(), 'depth peeling (not here: this engine\'s fragment shaders cannot tell ' +
+      'depths apart as finely as the depth buffer)');
     await v.page.selectOption('#how', 'weighted');
     assert.match(await words(v), /^Step 1 of 3\. Weighted blended/);
   }));

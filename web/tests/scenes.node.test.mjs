@@ -96,9 +96,10 @@ test('each method draws the faces in its order and modes', () => {
     [...Array(methodNames.length - 3).fill('drawings'), 'layers', 'passes', 'exact']);
   for (const name of methodNames.slice(0, -3))
     assert.equal(registry[name].draws, methods[name]);
-  // Peeling needs depth textures, and says so where there are none.
-  assert.equal(registry.peel.lacks({ depthTextures: true }), null);
-  assert.match(registry.peel.lacks({ depthTextures: false }), /no depth textures/);
+  // Peeling compares depths as finely as the depth buffer keeps them, and
+  // says so where the engine's shaders cannot.
+  assert.equal(registry.peel.lacks({ highp: true }), null);
+  assert.match(registry.peel.lacks({ highp: false }), /cannot tell depths apart as finely as the depth buffer/);
   assert.ok(methodNames.every((name) => typeof registry[name].title === 'string' && registry[name].title));
   assert.deepEqual(methodNames.filter((name) => !offered(name, scenes.twoCubes)), ['nested']);
   assert.deepEqual(methodNames.filter((name) => !offered(name, scenes.inner)), []);

@@ -260,37 +260,41 @@ test('depth peeling: whole at full depth in every scene, and with k layers wrong
       const scenes = scenesOf(recorded);
       for (const name of ['program', 'twoCubes', 'inner', 'crossing', 'cycle']) {
         const scene = scenes[name], space = windowSpace(scene);
-        const { result: exact } = exactResult(gl, scene, space);
-        const peeled = depthPeel(gl, scene, space, exact.layers);
-        const { found } = exactResult(gl, scene, space);
-        // At full depth, where a pixel differs, the two nearest fragments'
-        // depths there apart, in the depth buffer's 24-bit steps.
-        const gaps = [];
-        // Each layer's pixels more than 1 from the exact result, a bit each,
-        // from the bottom row.
-        const differing = peeled.pictures.map((picture) => {
-          const bits = new Uint8Array(side * side / 8);
-          let worst = 0, count = 0;
-          for (let i = 0; i < side * side; ++i) {
-            const most = Math.max(...[0, 1, 2].map((k) => Math.abs(picture[i * 4 + k] - exact.last[i * 4 + k])));
-            if (most > 1) {
-              bits[i >> 3] |= 1 << (i & 7);
-              ++count;
-              if (picture === peeled.pictures.at(-1)) {
-                const depths = sortedAt(scene, found, i).map((f) => f.depth * 16777215);
-                gaps.push(Math.min(...depths.slice(1).map((d, k) => Math.abs(d - depths[k]))));
+        const { found, result: exact } = exactResult(gl, scene, space);
+        const faces = scene.faces.map((f) => ({ corners: Array.from(f.vertices).filter((_, k) => k % 5 < 3),
+                                                matrix: Array.from(f.matrix) }));
+        // Against depth textures, and against depth packed in bytes, as
+        // where the engine has none.
+        for (const depthTextures of [true, false]) {
+          const peeled = depthPeel(gl, scene, space, exact.layers, { depthTextures });
+          // At full depth, where a pixel differs, the two nearest fragments'
+          // depths there apart, in the depth buffer's 24-bit steps.
+          const gaps = [];
+          // Each layer's pixels more than 1 from the exact result, a bit
+          // each, from the bottom row.
+          const differing = peeled.pictures.map((picture) => {
+            const bits = new Uint8Array(side * side / 8);
+            let worst = 0, count = 0;
+            for (let i = 0; i < side * side; ++i) {
+              const most = Math.max(...[0, 1, 2].map((k) => Math.abs(picture[i * 4 + k] - exact.last[i * 4 + k])));
+              if (most > 1) {
+                bits[i >> 3] |= 1 << (i & 7);
+                ++count;
+                if (picture === peeled.pictures.at(-1)) {
+                  const depths = sortedAt(scene, found, i).map((f) => f.depth * 16777215);
+                  gaps.push(Math.min(...depths.slice(1).map((d, k) => Math.abs(d - depths[k]))));
+                }
               }
+              worst = Math.max(worst, most);
             }
-            worst = Math.max(worst, most);
-          }
-          let text = '';
-          for (let i = 0; i < bits.length; i += 4096)
-            text += String.fromCharCode(...bits.subarray(i, i + 4096));
-          return { bits: btoa(text), worst, count };
-        });
-        out.push({ name, turn, layers: exact.layers, differing, gaps,
-                   faces: scene.faces.map((f) => ({ corners: Array.from(f.vertices).filter((_, k) => k % 5 < 3),
-                                                    matrix: Array.from(f.matrix) })) });
+            let text = '';
+            for (let i = 0; i < bits.length; i += 4096)
+              text += String.fromCharCode(...bits.subarray(i, i + 4096));
+            return { bits: btoa(text), worst, count };
+          });
+          out.push({ name: `${name}, ${depthTextures ? 'depth textures' : 'depth in bytes'}`, turn,
+                     layers: exact.layers, differing, gaps, faces });
+        }
       }
     }
     return out;
