@@ -12,8 +12,9 @@ export class PixelHistory {
   // size); `marked` shows the marks again, `linesAt(x, y)` gives the
   // history of the drawing buffer's pixel through the method shown
   // ({width, height, items}: the buffer's size and the lines, each [step,
-  // text]; null outside the buffer), `methodName` says the method shown.
-  constructor(surface, order, { marked, linesAt, methodName }) {
+  // text]; null outside the buffer), `methodName` says the method shown,
+  // and `turns()` whether the program takes the pointer to turn the scene.
+  constructor(surface, order, { marked, linesAt, methodName, turns }) {
     this.surface = surface;
     this.order = order;
     this.marked = marked;
@@ -22,18 +23,34 @@ export class PixelHistory {
     this.box = byId('history');
     this.point = null;     // where the pick lies in the window's pixels (a pixel's centre), or null
     // In the drawing order a press on the view picks the pixel of the screen
-    // under it, and the program sees none of the pointer's events.
+    // under it, and the program sees none of the pointer's events; but where
+    // the program turns the scene, it has them all, and a press released
+    // where it began picks.
+    const pick = (event) => {
+      const { canvas } = surface, box = canvas.getBoundingClientRect();
+      this.pick(Math.floor((event.clientX - box.left) * canvas.width / box.width),
+                Math.floor((event.clientY - box.top) * canvas.height / box.height));
+    };
+    let pressed = null;
     for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel']) {
       surface.box.addEventListener(type, (event) => {
         if (!order.opened)
           return;
+        if (turns()) {
+          if (type === 'pointerdown')
+            pressed = { id: event.pointerId, x: event.clientX, y: event.clientY };
+          else if (type === 'pointerup' && pressed?.id === event.pointerId &&
+                   Math.hypot(event.clientX - pressed.x, event.clientY - pressed.y) < 4)
+            pick(event);
+          if (type === 'pointerup' || type === 'pointercancel')
+            pressed = null;
+          return;
+        }
         event.stopPropagation();
         if (type !== 'pointerdown')
           return;
         event.preventDefault();
-        const { canvas } = surface, box = canvas.getBoundingClientRect();
-        this.pick(Math.floor((event.clientX - box.left) * canvas.width / box.width),
-                  Math.floor((event.clientY - box.top) * canvas.height / box.height));
+        pick(event);
       }, true);
     }
     // The arrow keys move the picked pixel by one pixel of the screen while

@@ -22,8 +22,8 @@ import { painterOf } from './painter.js';
 import { depthPeel } from './peel.js';
 import { eyeZ, sceneTitles, scenesOf } from './scenes.js';
 import { weightedBlended } from './weighted.js';
-import { exactLines, historyLines, layerText, noDepthWritesText, peelLines, peelText, sideName, stepText, turnText,
-         weightedLines, weightedText } from './words.js';
+import { exactLines, historyLines, layerText, liveText, noDepthWritesText, peelLines, peelText, sideName, stepText,
+         turningText, turnText, weightedLines, weightedText } from './words.js';
 
 const byId = (id) => document.getElementById(id);
 const magenta = [255, 0, 255, 255], cyan = [0, 255, 255, 255];
@@ -40,7 +40,8 @@ export function lesson(surface) {
   const state = { record: null, scenes: null, sceneName: 'program', scene: null, method: 'passes', kind: 'drawings',
                   draws: null, entry: null, steps: null, at: 0, timer: 0, width: 0, height: 0, verdict: null,
                   measured: null, exact: null, memory: null, screen: null, screenMemory: null, offered: null,
-                  flipped: false, opened: false, can: null, layers: null, weight: 'equal' };
+                  flipped: false, opened: false, can: null, layers: null, weight: 'equal', turn: '', turning: false,
+                  settle: 0, frameTime: 0 };
   // A sheet of its own, made here: the page's policy lets in no style
   // element made at run time.
   const sheet = new CSSStyleSheet();
@@ -83,7 +84,7 @@ export function lesson(surface) {
   const methodName = () => (state.flipped ? `the exact result, in place of ${shownName()}` : shownName()) +
     (state.sceneName === 'program' ? '' : `, in ${sceneChoice.selectedOptions[0].textContent}`);
   const history = new PixelHistory(surface, state, { marked: () => showMarks(), linesAt: (x, y) => linesAt(x, y),
-                                                      methodName });
+                                                      methodName, turns: () => isLive() });
 
   // The scene's fragments in the program's window and its exact result,
   // kept for the scene shown, made in the same memory each time: another
@@ -209,13 +210,63 @@ export function lesson(surface) {
       painterOf(gl).show(scene, draws, count);
     }
   }
+  // A GPU method, its own picture shown, is drawn live: over each frame the
+  // program draws, from that frame's record, so that the learner turns the
+  // scene (a drag, the arrow keys, Spin, a pinch) and sees the method at the
+  // program's frame rate; once the turn stops, the counts are made again.
+  const isLive = () => (state.kind === 'layers' || state.kind === 'passes') && !state.flipped;
+  const turnOf = (recorded) => recorded.draws.map((d) => `${Array.from(d.matrix).join(',')} ${d.modes.blend}`).join(';');
+  const one = new Uint8Array(4);
+  // The view drawn and waited for: how long it took, in milliseconds.
+  function timedView(gl) {
+    const start = performance.now();
+    view(gl);
+    gl.readPixels(0, 0, 1, 1, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, one);
+    return performance.now() - start;
+  }
+  function liveView(gl) {
+    const recorded = state.record.scene();
+    if (recorded && turnOf(recorded) !== state.turn) {
+      state.turn = turnOf(recorded);
+      state.scenes = scenesOf(recorded);
+      state.scene = state.scenes[state.sceneName];
+      turning();
+    }
+    state.frameTime = timedView(gl);
+  }
+  // While the scene turns its counts are not this turn's: none is said or
+  // marked until it has stood still a moment.
+  function turning() {
+    if (!state.turning) {
+      state.turning = true;
+      differs.hidden = true;
+      for (const id of ['outline-under', 'outline'])
+        svg(id, { points: '' });
+      byId('order-step').textContent = turningText(shownName());
+    }
+    clearTimeout(state.settle);
+    state.settle = setTimeout(() => {
+      state.turning = false;
+      if (!state.opened || lost())
+        return;
+      Object.assign(state, { measured: new Map(), exact: null, screen: null });
+      showMethod(state.sceneName, state.method, { at: state.at });
+    }, 300);
+  }
+
   // Held at once as a method is first shown (`now`), which stops the
   // program's frames; then at the next frame, so that steps taken within
-  // one frame are drawn once.
+  // one frame are drawn once. A live method is drawn at once, timed, and
+  // then over the program's frames.
   let viewFrame = 0;
   function showView(now) {
     cancelAnimationFrame(viewFrame);
     viewFrame = 0;
+    if (isLive()) {
+      state.frameTime = state.record.withGL(timedView);
+      state.record.over(liveView);
+      return;
+    }
     if (now)
       state.record.hold(view);
     else
@@ -243,15 +294,18 @@ export function lesson(surface) {
         markWrong(state.verdict, state.width, state.height);
     }
     const { verdict, flipped } = state, layers = state.steps.length;
+    if (state.turning)
+      return;
+    const live = isLive() ? liveText(state.frameTime) : '';
     byId('order-step').textContent = state.kind === 'drawings'
       ? stepText(state.steps[count - 1], count, layers, verdict, flipped) + turnWords() +
         (state.method === 'sortedNoDepthWrites' && verdict && last ? noDepthWritesText(verdict.orderErrors) : '')
       : state.kind === 'layers'
         ? peelText({ at: count, layers, count: state.steps[count - 1].count, depth: entry.depth,
-                     beyond: entry.beyond[layers] ?? 0, verdict, format: entry.format, flipped })
+                     beyond: entry.beyond[layers] ?? 0, verdict, format: entry.format, flipped }) + live
         : state.kind === 'passes'
           ? weightedText({ at: count, weight: state.weight, passes: entry.passes, format: entry.format, verdict,
-                           flipped })
+                           flipped }) + live
           : layerText(count, layers, state.steps[count - 1].count);
     byId('order-back').disabled = state.at === 1;
     byId('order-next').disabled = state.at === state.steps.length;
@@ -497,7 +551,7 @@ export function lesson(surface) {
       const recorded = record.scene();
       if (!recorded)
         return false;
-      Object.assign(state, { record, scenes: scenesOf(recorded), measured: new Map(), exact: null,
+      Object.assign(state, { record, scenes: scenesOf(recorded), turn: turnOf(recorded), measured: new Map(), exact: null,
                              memory: new Memory(), screen: null, screenMemory: new Memory(), offered: new Map(),
                              can: null, layers: wanted.layers ?? null, weight: wanted.weights ?? 'equal' });
       sceneChoice.value = wanted.scene ?? 'program';
@@ -552,6 +606,8 @@ export function lesson(surface) {
     close() {
       play(false);
       cancelAnimationFrame(viewFrame);
+      clearTimeout(state.settle);
+      state.turning = false;
       state.opened = false;
       state.steps = null;
       byId('order').hidden = true;

@@ -321,3 +321,9 @@ export function weightedLines(cleared, fragments, weight, screen, exact) {
     (distance <= 1 ? 'within 1 of it.' : `${distance} from it in the farthest channel, the method's error.`)]);
   return items;
 }
+
+// A GPU method drawn live: its frame's time, and how the scene is turned.
+export const liveText = (ms) => ` Drawn live, over each frame the program draws, in ${ms.toFixed(1)} ms a frame ` +
+  '(waited for): a drag, the arrow keys, Spin or a pinch turn the scene.';
+export const turningText = (method) => `Turning, live: ${method}, drawn over each frame the program draws. The ` +
+  'counts are made again once the turn stops.';

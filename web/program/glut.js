@@ -19,7 +19,9 @@
 // The drawing buffer is the canvas's displayed size in device pixels, as the
 // surface keeps it, onto which the GL calls map the program's viewport. The
 // window can be held on a drawing of another hand's (hold), the main loop
-// with it, until a key or the mouse brings the live view back. The run
+// with it, until a key or the mouse brings the live view back; or another
+// hand may draw over each frame the program draws, in its place (over), the
+// program running and taking its input as it does live. The run
 // that owns the module ends the window (end), as it does when the browser
 // takes the surface's context: every listener, the size's watch and the next
 // animation frame are gone with it, and no callback runs again.
@@ -29,7 +31,8 @@ mergeInto(LibraryManager.library, {
   $orvalisGlut__postset: "Module['orvalisToolkit'] = { 'pressKey': orvalisGlut.pressKey, " +
                          "'middleClick': orvalisGlut.middleClick, 'drag': orvalisGlut.drag, 'end': orvalisGlut.end, " +
                          "'prepare': orvalisGlut.prepare, 'scene': orvalisGlut.scene, " +
-                         "'hold': orvalisGlut.hold, 'live': orvalisGlut.live, 'withGL': orvalisGlut.withGL, " +
+                         "'hold': orvalisGlut.hold, 'over': orvalisGlut.over, 'live': orvalisGlut.live, " +
+                         "'withGL': orvalisGlut.withGL, " +
                          "'picture': orvalisGlut.picture };",
   $orvalisGlut: {
     width: 300, height: 300, // glutInitWindowSize, GLUT's default until then
@@ -42,6 +45,7 @@ mergeInto(LibraryManager.library, {
     ended: false,
     started: false,          // the main loop has drawn its first frame
     held: null,              // the drawing the window is held on, or null for the live view
+    overlaid: null,          // the drawing made over each of the program's frames, or null
     listening: null,         // aborts every listener of the window
     x: 0, y: 0,              // the pointer's latest position, in window pixels
     buttons: 0,              // the mouse's buttons held, as PointerEvent.buttons bits
@@ -114,13 +118,27 @@ mergeInto(LibraryManager.library, {
       if (orvalisGlut.frame)
         cancelAnimationFrame(orvalisGlut.frame);
       orvalisGlut.frame = 0;
+      orvalisGlut.overlaid = null;
       orvalisGlut.held = draw;
       orvalisGlut.withGL(draw);
     },
-    live: function() {
-      if (!orvalisGlut.held)
+    // The window shows `draw`'s drawing made over every frame the program
+    // draws (draw(gl) after the program's, before the browser shows it), the
+    // main loop running and the program taking keys and the mouse, until
+    // `live`. The program draws a frame for it now.
+    over: function(draw) {
+      if (!orvalisGlut.started || orvalisGlut.ended)
         return;
       orvalisGlut.held = null;
+      orvalisGlut.overlaid = draw;
+      orvalisGlut.posted = true;
+      orvalisGlut.schedule();
+    },
+    live: function() {
+      if (!orvalisGlut.held && !orvalisGlut.overlaid)
+        return;
+      orvalisGlut.held = null;
+      orvalisGlut.overlaid = null;
       orvalisGlut.posted = true;
       orvalisGlut.schedule();
     },
@@ -443,10 +461,13 @@ mergeInto(LibraryManager.library, {
   },
 
   // The browser shows the drawing buffer once the task that drew it ends;
-  // the frame is the record's last.
-  glutSwapBuffers__deps: ['$orvalisRecord'],
+  // the frame is the record's last, and another hand's drawing over it, in
+  // its place, where there is one.
+  glutSwapBuffers__deps: ['$orvalisRecord', '$orvalisGlut'],
   glutSwapBuffers: function() {
     orvalisRecord.end();
+    if (orvalisGlut.overlaid)
+      orvalisGlut.withGL(orvalisGlut.overlaid);
   },
 
   // Reshape, then the first frame at once, as a native window is first

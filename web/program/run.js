@@ -36,15 +36,17 @@
  *     run reacts to anything; the frame's record; and a PNG of what the
  *     window shows. A call before the window is open does nothing (null).
  *
- * The Record is {scene, hold, live, withGL}. `scene()` is the last frame the program drew as a value:
+ * The Record is {scene, hold, over, live, withGL}. `scene()` is the last frame the program drew as a value:
  * {clear, clearColour, blend, viewport, draws}, the clear's mask and colour (0 to 1), the blend
  * factors (glBlendFuncSeparate's four), the program's viewport in window pixels; each drawing {mode, count, vertices, matrix, texture, colour, alpha, name, image,
  * modes}: its primitive and vertex count, x, y, z, s, t of each vertex, projection times modelview
  * (column-major), the WebGL texture it samples (null: GL 1.1's white) and whether that gives colour and
  * alpha, the texture bound (0 for none) and the number of its face image (0 for none), and its modes
  * {blend, depth, cull, cullFace, frontFace} as GL enums. `withGL(body)` runs body(gl) on the window's
- * context, and puts the context's whole state back after it (gl/state.js); `hold(draw)` shows draw(gl)'s drawing in the window, drawn again whenever the
- * window must be, and holds the program's main loop until `live()` or a key or the mouse.
+ * context, and puts the context's whole state back after it (gl/state.js); `hold(draw)` shows draw(gl)'s
+ * drawing in the window, drawn again whenever the window must be, and holds the program's main loop until
+ * `live()` or a key or the mouse; `over(draw)` makes draw(gl)'s drawing over each frame the program draws,
+ * in its place, the program running and taking keys and the mouse, until `live()`.
  */
 export function startRun(options) {
   let ended = false;
@@ -141,6 +143,7 @@ export function startRun(options) {
         return scene;
       },
       hold: (draw) => toolkit()?.hold(draw),
+      over: (draw) => toolkit()?.over(draw),
       live: () => toolkit()?.live(),
       withGL: (body) => toolkit()?.withGL(body),
     },
