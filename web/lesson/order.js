@@ -242,7 +242,7 @@ export function lesson(surface) {
       differs.hidden = true;
       for (const id of ['outline-under', 'outline'])
         svg(id, { points: '' });
-      byId('order-step').textContent = turningText(shownName());
+      byId('order-step').textContent = turningText(methodName());
     }
     clearTimeout(state.settle);
     state.settle = setTimeout(() => {

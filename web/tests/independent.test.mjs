@@ -217,3 +217,54 @@ async (v) => {
   assert.match(first, /one geometry pass a target, as this engine has no draw buffers/);
   assert.match(first, /This engine renders to no float target, so the targets hold bytes: a sum past 1 is cut to 1/);
 }));
+
+// Live: a GPU method chosen, a drag turns the scene as the program's own
+// drag does, the view drawn by the method over each frame; once the turn
+// stops the counts are this turn's, and the peel's picture is the exact
+// result of the new turn (flipped to, it does not change).
+test('live: a drag turns the scene under depth peeling, the counts are made again once it stops, and the picture ' +
+  'is the new turn\'s exact result; the arrow keys turn it too, and a press picks', () =>
+  withTestFaces(shared, { device: laptop }, async (v) => {
+    await order(v);
+    await v.page.selectOption('#scene', 'inner');
+    await v.page.selectOption('#how', 'peel');
+    await v.page.keyboard.press('End');
+    const before = await words(v), still = await v.picture();
+    assert.match(before, /^Step 4 of 4\. .* 36535 window pixels got one\. .* Drawn live, over each frame the program draws, in \d+\.\d ms a frame \(waited for\): a drag, the arrow keys, Spin or a pinch turn the scene\.$/);
+    const from = await v.at(100, 300);
+    await v.page.mouse.move(from.x, from.y);
+    await v.page.mouse.down();
+    for (let i = 1; i <= 10; ++i)
+      await v.page.mouse.move(from.x + 20 * i, from.y);
+    assert.equal(await words(v), 'Turning, live: depth peeling, 4 of 4 layers, in a cube inside the cube, drawn over ' +
+      'each frame the program draws. The counts are made again once the turn stops.');
+    await v.page.mouse.up();
+    await v.page.locator('#order-step').getByText(/^Step 4 of 4\./).waitFor();
+    const after = await words(v);
+    const reached = (text) => Number(text.match(/(\d+) window pixels got one/)[1]);
+    assert.notEqual(reached(after), reached(before), after);
+    assert.match(after, /4 layers peel it whole\./);
+    const turned = await v.picture();
+    let moved = 0;
+    for (let i = 0; i < still.data.length; ++i)
+      moved += still.data[i] !== turned.data[i] ? 1 : 0;
+    assert.ok(moved > 10000, `${moved} bytes of the view changed with the turn`);
+    // The exact result of the new turn, flipped to: the same picture, but
+    // where two fragments lie within a step of the depth buffer.
+    await v.page.keyboard.press('e');
+    const exact = await v.picture();
+    let differ = 0;
+    for (let i = 0; i < exact.data.length; i += exact.channels)
+      differ += [0, 1, 2].some((k) => Math.abs(exact.data[i + k] - turned.data[i + k]) > 1) ? 1 : 0;
+    assert.ok(differ <= 8, `${differ} pixels of the view differ from the exact result`);
+    await v.page.keyboard.press('e');
+    // The arrow keys on the viewer turn it as well.
+    await v.focus();
+    await v.page.keyboard.press('ArrowUp');
+    await v.page.locator('#order-step').getByText(/^Turning, live/).waitFor();
+    await v.page.locator('#order-step').getByText(/^Step 4 of 4\./).waitFor();
+    // A press released where it began picks the pixel under it.
+    const at = await v.at(320, 320);
+    await v.page.mouse.click(at.x, at.y);
+    assert.match(await v.page.locator('#history-head').textContent(), /in pixel 3(19|20|21), 3(19|20|21) of the program's 640 × 640 window, through depth peeling, 4 of 4 layers, in a cube inside the cube:$/);
+  }));
