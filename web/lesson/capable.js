@@ -66,7 +66,7 @@ function tryFormat(p, format) {
   if (!format.extensions.every((name) => gl.getExtension(name)))
     return false;
   const space = { name: 'trial float', width: 2, height: 2, viewport: [0, 0, 2, 2] };
-  p.target(space, null, false, format.type);
+  p.target(space, null, { type: format.type });
   let works = gl.checkFramebufferStatus(GL_FRAMEBUFFER) === GL_FRAMEBUFFER_COMPLETE;
   if (works) {
     p.setModes({ ...unblended, blend: true });
@@ -90,8 +90,8 @@ function tryDrawBuffers(p, format) {
     '#extension GL_EXT_draw_buffers : require\nprecision mediump float; uniform vec4 colour;' +
     'void main() { gl_FragData[0] = colour; gl_FragData[1] = colour.wzyx; }');
   const space = { name: 'trial float', width: 2, height: 2, viewport: [0, 0, 2, 2] };
-  const second = p.target({ ...space, name: 'trial second' }, null, false, format.type);
-  p.target(space, null, false, format.type);
+  const second = p.target({ ...space, name: 'trial second' }, null, { type: format.type });
+  p.target(space, null, { type: format.type });
   gl.framebufferTexture2D(GL_FRAMEBUFFER, ext.COLOR_ATTACHMENT1_WEBGL, GL_TEXTURE_2D, second.colour, 0);
   ext.drawBuffersWEBGL([GL_COLOR_ATTACHMENT0, ext.COLOR_ATTACHMENT1_WEBGL]);
   let works = gl.checkFramebufferStatus(GL_FRAMEBUFFER) === GL_FRAMEBUFFER_COMPLETE;
@@ -127,4 +127,18 @@ export function capabilitiesOf(gl) {
     p.capabilities = { depthTextures, highp: p.precision === 'highp', format: name, drawBuffers };
   }
   return p.capabilities;
+}
+
+// What the painter's targets named from `prefix` take: how many, and their
+// bytes, colour in its format and depth (a buffer or a texture, depth and
+// stencil in 4 bytes a pixel).
+export function targetsOf(gl, prefix) {
+  const bytesOf = Object.fromEntries(Object.values(formats).map((f) => [f.type, f.bytes]));
+  let targets = 0, bytes = 0;
+  for (const [name, o] of painterOf(gl).targets)
+    if (name.startsWith(prefix)) {
+      ++targets;
+      bytes += o.width * o.height * (bytesOf[o.type] + (o.depth || o.depthTexture ? 4 : 0));
+    }
+  return { targets, bytes };
 }

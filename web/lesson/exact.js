@@ -40,7 +40,7 @@ export function fragments(gl, scene, space, pixel = null, memory = fresh) {
       return { box, colour, depth };
     const packed = scratch.take('packed', area * 4);
     if (stored) {
-      const o = p.target(space, pixel, true);
+      const o = p.target(space, pixel, { stored: true });
       p.setModes({ ...bare, depth: true });
       p.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       p.draw(face);

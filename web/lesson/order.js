@@ -12,7 +12,7 @@
 import { describe } from './describe.js';
 import { look } from './look.js';
 import { blendOver, weightNames, weights } from './blend.js';
-import { capabilitiesOf } from './capable.js';
+import { capabilitiesOf, targetsOf } from './capable.js';
 import { clearBytes, exactResult, sortedAt, wrong } from './exact.js';
 import { PixelHistory } from './history.js';
 import { bufferSpace, measure, pixelHistory, windowSpace } from './measure.js';
@@ -22,7 +22,7 @@ import { painterOf } from './painter.js';
 import { depthPeel } from './peel.js';
 import { eyeZ, sceneTitles, scenesOf } from './scenes.js';
 import { weightedBlended } from './weighted.js';
-import { exactLines, historyLines, layerText, liveText, noDepthWritesText, peelLines, peelText, sideName, stepText,
+import { costText, exactLines, historyLines, layerText, liveText, noDepthWritesText, peelLines, peelText, sideName, stepText,
          turningText, turnText, weightedLines, weightedText } from './words.js';
 
 const byId = (id) => document.getElementById(id);
@@ -41,7 +41,7 @@ export function lesson(surface) {
                   draws: null, entry: null, steps: null, at: 0, timer: 0, width: 0, height: 0, verdict: null,
                   measured: null, exact: null, memory: null, screen: null, screenMemory: null, offered: null,
                   flipped: false, opened: false, can: null, layers: null, weight: 'equal', turn: '', turning: false,
-                  settle: 0, frameTime: 0 };
+                  settle: 0, frameTime: 0, passesTime: 0, cost: null };
   // A sheet of its own, made here: the page's policy lets in no style
   // element made at run time.
   const sheet = new CSSStyleSheet();
@@ -194,7 +194,8 @@ export function lesson(surface) {
   }
 
   // The view of the step shown, or of the exact result where it is flipped
-  // to, as the window holds it (and draws it again when it must).
+  // to, as the window holds it (and draws it again when it must); a GPU
+  // method's says what it drew.
   function view(gl) {
     const { scene, draws, at: count } = state;
     if (state.flipped || state.kind === 'exact') {
@@ -203,9 +204,9 @@ export function lesson(surface) {
       const picture = state.flipped ? exact.last : exact.pictures[Math.min(count, exact.layers) - 1];
       painterOf(gl).showPicture(picture, exact.width, exact.height);
     } else if (state.kind === 'layers') {
-      depthPeel(gl, scene, bufferSpace(gl), count, { read: false, screen: true });
+      return depthPeel(gl, scene, bufferSpace(gl), count, { read: false, screen: true });
     } else if (state.kind === 'passes') {
-      weightedBlended(gl, scene, bufferSpace(gl), state.weight, { read: false, screen: true, show: count - 1 });
+      return weightedBlended(gl, scene, bufferSpace(gl), state.weight, { read: false, screen: true, show: count - 1 });
     } else {
       painterOf(gl).show(scene, draws, count);
     }
@@ -217,12 +218,19 @@ export function lesson(surface) {
   const isLive = () => (state.kind === 'layers' || state.kind === 'passes') && !state.flipped;
   const turnOf = (recorded) => recorded.draws.map((d) => `${Array.from(d.matrix).join(',')} ${d.modes.blend}`).join(';');
   const one = new Uint8Array(4);
-  // The view drawn and waited for: how long it took, in milliseconds.
-  function timedView(gl) {
+  // A drawing waited for: how long it took, in milliseconds.
+  const timed = (gl, draw) => {
     const start = performance.now();
-    view(gl);
+    const drawn = draw();
     gl.readPixels(0, 0, 1, 1, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, one);
-    return performance.now() - start;
+    return { time: performance.now() - start, drawn };
+  };
+  // The view drawn and timed, and what it cost on the screen (costText).
+  function timedView(gl) {
+    const { time, drawn } = timed(gl, () => view(gl));
+    state.cost = { passes: drawn.passes, width: gl.drawingBufferWidth, height: gl.drawingBufferHeight,
+                   ...targetsOf(gl, `buffer ${state.kind === 'layers' ? 'peel' : 'weighted'}`) };
+    return time;
   }
   function liveView(gl) {
     const recorded = state.record.scene();
@@ -263,6 +271,9 @@ export function lesson(surface) {
     cancelAnimationFrame(viewFrame);
     viewFrame = 0;
     if (isLive()) {
+      // Beside the scene's two culled passes, drawn and timed as the method is.
+      state.passesTime = state.record.withGL((gl) => timed(gl, () => painterOf(gl).show(state.scene,
+        registry.passes.draws(state.scene), Infinity)).time);
       state.frameTime = state.record.withGL(timedView);
       state.record.over(liveView);
       return;
@@ -296,7 +307,7 @@ export function lesson(surface) {
     const { verdict, flipped } = state, layers = state.steps.length;
     if (state.turning)
       return;
-    const live = isLive() ? liveText(state.frameTime) : '';
+    const live = isLive() ? (last ? costText(state.cost) : '') + liveText(state.frameTime, state.passesTime) : '';
     byId('order-step').textContent = state.kind === 'drawings'
       ? stepText(state.steps[count - 1], count, layers, verdict, flipped) + turnWords() +
         (state.method === 'sortedNoDepthWrites' && verdict && last ? noDepthWritesText(verdict.orderErrors) : '')

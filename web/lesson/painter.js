@@ -168,8 +168,8 @@ class Painter {
   // depth texture, see target), packed as drawDepth packs it, into the
   // space's second target; that target bound.
   packStored(space, pixel) {
-    const gl = this.gl, o = this.target(space, pixel, true), into = this.target({ ...space, name: `${space.name} packed` },
-                                                                             pixel);
+    const gl = this.gl, o = this.target(space, pixel, { stored: true });
+    const into = this.target({ ...space, name: `${space.name} packed` }, pixel);
     gl.viewport(0, 0, into.width, into.height);
     this.setModes({ blend: false, depth: false, cull: false, cullFace: GL_BACK, frontFace: GL_CCW });
     gl.useProgram(this.stored.program);
@@ -188,7 +188,7 @@ class Painter {
       return this.depthTextures;
     this.tried = true;
     const space = { name: 'trial', width: 2, height: 2, viewport: [0, 0, 2, 2] };
-    const o = this.target(space, null, true);
+    const o = this.target(space, null, { stored: true });
     this.setModes({ blend: false, depth: true, cull: false, cullFace: GL_BACK, frontFace: GL_CCW });
     this.clearTo([0, 0, 0, 0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const quad = { mode: GL_QUADS, count: 4, matrix: new Float32Array([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]),
@@ -254,9 +254,10 @@ class Painter {
   // The target of a space ({name, width, height, viewport}), bound, with
   // its viewport set; limited to `pixel` ([x, y] from the bottom) where
   // given. Its colour is of `type` (a texel type: bytes, half or whole
-  // floats, capable.js).
-  target(space, pixel, depthTexture = false, type = GL_UNSIGNED_BYTE) {
-    const gl = this.gl, name = depthTexture ? `${space.name} stored` : space.name;
+  // floats, capable.js); its depth, unless `depth` is false, a depth
+  // buffer, or where `stored`, a depth texture.
+  target(space, pixel, { stored = false, type = GL_UNSIGNED_BYTE, depth = true } = {}) {
+    const gl = this.gl, name = stored ? `${space.name} stored` : space.name;
     let o = this.targets.get(name);
     if (!o || o.width !== space.width || o.height !== space.height || o.type !== type) {
       this.drop(name);
@@ -276,14 +277,14 @@ class Painter {
       gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, o.width, o.height, 0, GL_RGBA, type, null);
       gl.bindFramebuffer(GL_FRAMEBUFFER, o.framebuffer);
       gl.framebufferTexture2D(GL_FRAMEBUFFER, 0x8CE0 /* GL_COLOR_ATTACHMENT0 */, GL_TEXTURE_2D, o.colour, 0);
-      if (depthTexture) {
+      if (stored) {
         // Depth and stencil, 24 and 8 bits, as the other targets' buffers.
         o.depthTexture = texture();
         gl.texImage2D(GL_TEXTURE_2D, 0, 0x84F9 /* GL_DEPTH_STENCIL */, o.width, o.height, 0, 0x84F9,
                       0x84FA /* GL_UNSIGNED_INT_24_8_WEBGL */, null);
         gl.framebufferTexture2D(GL_FRAMEBUFFER, 0x821A /* GL_DEPTH_STENCIL_ATTACHMENT */, GL_TEXTURE_2D,
                                 o.depthTexture, 0);
-      } else {
+      } else if (depth) {
         o.depth = gl.createRenderbuffer();
         gl.bindRenderbuffer(GL_RENDERBUFFER, o.depth);
         gl.renderbufferStorage(GL_RENDERBUFFER, 0x84F9 /* GL_DEPTH_STENCIL */, o.width, o.height);

@@ -65,14 +65,15 @@ const flat = { blend: false, depth: false, cull: false, cullFace: GL_BACK, front
 // after each layer, the layers so far over the clear colour (RGBA bytes,
 // from the bottom row, `pictures`), and how many pixels got a fragment in
 // it (`counts`). Where `screen`: the whole peel over the clear colour on the
-// drawing buffer, pixel for pixel (`space` then the buffer's).
+// drawing buffer, pixel for pixel (`space` then the buffer's). Against
+// depth textures where the engine has them, unless `depthTextures` says.
 export function depthPeel(gl, scene, space, layers, { read = true, screen = false, format, depthTextures } = {}) {
   const p = painterOf(gl), can = capabilitiesOf(gl), stored = depthTextures ?? can.depthTextures;
   const programs = programsOf(p), { under, over } = programs, peel = stored ? programs.peel : programs.inBytes;
   const type = formats[format ?? can.format].type;
   const clear = scene.clearColour;
   const name = (what) => ({ ...space, name: `${space.name} peel ${what}` });
-  const acc = p.target(name('under'), null, false, type);
+  const acc = p.target(name('under'), null, { type, depth: false });
   p.clearTo([0, 0, 0, 1], GL_COLOR_BUFFER_BIT);
   const pictures = [], counts = [];
   // Of two fragments at one depth the layer keeps the one drawn first, as
@@ -117,7 +118,7 @@ export function depthPeel(gl, scene, space, layers, { read = true, screen = fals
   for (let k = 0; k < layers; ++k) {
     let o, depths;
     if (stored) {
-      o = p.target(name(k % 2), null, true);
+      o = p.target(name(k % 2), null, { stored: true });
       drawLayer(k, k ? p.targets.get(`${space.name} peel ${(k + 1) % 2} stored`).depthTexture : null, false);
       if (read)
         depths = p.read(p.packStored(name(k % 2), null), null);
@@ -138,7 +139,7 @@ export function depthPeel(gl, scene, space, layers, { read = true, screen = fals
       counts.push(count);
     }
     // Under the layers before it.
-    p.target(name('under'), null, false, type);
+    p.target(name('under'), null, { type, depth: false });
     gl.viewport(0, 0, acc.width, acc.height);
     p.setModes({ ...flat, blend: true });
     gl.blendFuncSeparate(0x0304 /* GL_DST_ALPHA */, 1, 0, 0x0303 /* GL_ONE_MINUS_SRC_ALPHA */);
@@ -158,5 +159,6 @@ export function depthPeel(gl, scene, space, layers, { read = true, screen = fals
     gl.bindFramebuffer(GL_FRAMEBUFFER, null);
     overClear(space.width, space.height);
   }
-  return { pictures, counts };
+  // Its passes: over the scene's faces, and over the whole target.
+  return { pictures, counts, passes: { geometry: layers * (stored ? 1 : 2), screen: layers + 1 } };
 }

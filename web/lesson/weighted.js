@@ -68,16 +68,16 @@ const flat = { blend: false, depth: false, cull: false, cullFace: GL_BACK, front
 // where the engine has them and `drawBuffers` is not false. Where `read`:
 // what each step shows (`pictures`, RGBA bytes from the bottom row, in the
 // order of `shows`). Where `screen`: the step `show` (the composite unless
-// said) on the drawing buffer, pixel for pixel. Says how many geometry
-// passes it took, and its targets' format.
+// said) on the drawing buffer, pixel for pixel. Says its passes (over the
+// scene's faces, and over the whole target) and its targets' format.
 export function weightedBlended(gl, scene, space, weightName, { read = true, screen = false, show = 2, format,
                                                                  drawBuffers = true } = {}) {
   const p = painterOf(gl), can = capabilitiesOf(gl);
   const formatName = format ?? can.format, type = formats[formatName].type;
   const ext = drawBuffers ? can.drawBuffers : null;
-  const sums = p.target({ ...space, name: `${space.name} weighted sums` }, null, false, type);
+  const sums = p.target({ ...space, name: `${space.name} weighted sums` }, null, { type, depth: false });
   p.clearTo([0, 0, 0, 1], GL_COLOR_BUFFER_BIT);
-  const accumulated = p.target({ ...space, name: `${space.name} weighted` }, null, false, type);
+  const accumulated = p.target({ ...space, name: `${space.name} weighted` }, null, { type, depth: false });
   if (ext) {
     gl.framebufferTexture2D(GL_FRAMEBUFFER, ext.COLOR_ATTACHMENT1_WEBGL, GL_TEXTURE_2D, sums.colour, 0);
     ext.drawBuffersWEBGL([GL_COLOR_ATTACHMENT0, ext.COLOR_ATTACHMENT1_WEBGL]);
@@ -92,7 +92,7 @@ export function weightedBlended(gl, scene, space, weightName, { read = true, scr
   const passes = ext ? [0] : [0, 1];
   for (const which of passes) {
     if (which === 1)
-      p.target({ ...space, name: `${space.name} weighted sums` }, null, false, type);
+      p.target({ ...space, name: `${space.name} weighted sums` }, null, { type, depth: false });
     gl.uniform1f(a.which, which);
     for (const face of scene.faces) {
       gl.uniformMatrix4fv(a.matrix, false, face.matrix);
@@ -105,7 +105,7 @@ export function weightedBlended(gl, scene, space, weightName, { read = true, scr
   }
   if (ext) {
     // The accumulation target alone again, as every other target is drawn.
-    p.target({ ...space, name: `${space.name} weighted` }, null, false, type);
+    p.target({ ...space, name: `${space.name} weighted` }, null, { type, depth: false });
     ext.drawBuffersWEBGL([GL_COLOR_ATTACHMENT0]);
     gl.framebufferTexture2D(GL_FRAMEBUFFER, ext.COLOR_ATTACHMENT1_WEBGL, GL_TEXTURE_2D, null, 0);
   }
@@ -136,5 +136,5 @@ export function weightedBlended(gl, scene, space, weightName, { read = true, scr
     gl.bindFramebuffer(GL_FRAMEBUFFER, null);
     composite(space.width, space.height, show);
   }
-  return { pictures, passes: passes.length, format: formatName };
+  return { pictures, passes: { geometry: passes.length, screen: 1 }, format: formatName };
 }

@@ -234,15 +234,15 @@ export function peelText({ at, layers, count, depth, beyond, verdict, format, fl
   return text + formatWords(format);
 }
 // Weighted blended transparency's step `at` (1 accumulate, 2 revealage, 3
-// the composite) with the weight `weight`, in `passes` geometry passes; at
-// the composite, its error against the exact result (`verdict`).
+// the composite) with the weight `weight`, in its `passes`; at the
+// composite, its error against the exact result (`verdict`).
 export function weightedText({ at, weight, passes, format, verdict, flipped = false }) {
   const w = weights[weight];
   const head = `Step ${at} of 3. Weighted blended transparency, ${w.title} (${w.formula}): `;
   if (at === 1)
     return head + 'every fragment of every face, in any order, nothing culled and no depth test, adds its colour ' +
       '× α × w to the accumulation target and α × w to the second, and the blend multiplies the first\'s alpha ' +
-      `by 1 − α; ${passes === 1 ? 'both targets in one pass, by draw buffers' : 'one geometry pass a target, as ' +
+      `by 1 − α; ${passes.geometry === 1 ? 'both targets in one pass, by draw buffers' : 'one geometry pass a target, as ' +
       'this engine has no draw buffers'}. Shown: the accumulated colour ÷ Σ α × w.` + formatWords(format);
   if (at === 2)
     return head + 'the revealage, the product of every 1 − α at a pixel, kept in the accumulation target\'s ' +
@@ -322,8 +322,19 @@ export function weightedLines(cleared, fragments, weight, screen, exact) {
   return items;
 }
 
-// A GPU method drawn live: its frame's time, and how the scene is turned.
-export const liveText = (ms) => ` Drawn live, over each frame the program draws, in ${ms.toFixed(1)} ms a frame ` +
-  '(waited for): a drag, the arrow keys, Spin or a pinch turn the scene.';
+// A GPU method drawn live: its frame's time beside the scene's two culled
+// passes', and how the scene is turned.
+export const liveText = (ms, passes) => ` Drawn live, over each frame the program draws, in ${ms.toFixed(1)} ms a ` +
+  `frame, where the two culled passes take ${passes.toFixed(1)} ms (each waited for): a drag, the arrow keys, Spin ` +
+  'or a pinch turn the scene.';
 export const turningText = (method) => `Turning, live: ${method}, drawn over each frame the program draws. The ` +
   'counts are made again once the turn stops.';
+
+const megabytes = (bytes) => `${(bytes / 1048576).toFixed(1)} MB`;
+// What a GPU method costs on the screen: its passes over the scene's faces
+// and over the whole buffer, beside the program's two, and its targets.
+export function costText({ passes, targets, bytes, width, height }) {
+  return ` It costs ${plural(passes.geometry, 'pass', 'passes')} over the scene's faces, where the program's frame ` +
+    `takes 2, and ${plural(passes.screen, 'pass', 'passes')} over the whole buffer, in ` +
+    `${plural(targets, 'target')} of ${megabytes(bytes)} at this ${width} × ${height} buffer.`;
+}

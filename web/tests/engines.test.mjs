@@ -292,13 +292,15 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       await toLast();
       assert.match(await text('order-step'), /^Step 24 of 24\. .* Here no pixel of the window differs from the exact result by more than 1, and no fragment came after a nearer one\.$/);
       // The order-independent methods on the GPU, at their last steps: the
-      // peel whole, weighted blending's error said as its own.
+      // peel whole (against depth packed in bytes where, as in WebKit, the
+      // engine has no depth textures: twice the passes over the faces),
+      // weighted blending's error said as its own.
       await choose('how', 'peel');
       await toLast();
-      assert.match(await text('order-step'), /^Step 4 of 4\. Depth peeling, layer 4 of 4: .* Counted: at its deepest pixel this scene has 4 fragments; 4 layers peel it whole\. (No pixel of the window differs from the exact result by more than 1|[1-4] pixels? of the window differs? from the exact result by more than 1 in a channel, by at most \d+, marked: .*, where two fragments lie within a step of the depth buffer, too close for the peel's float to part)\.$/);
+      assert.match(await text('order-step'), /^Step 4 of 4\. Depth peeling, layer 4 of 4: .* Counted: at its deepest pixel this scene has 4 fragments; 4 layers peel it whole\. (No pixel of the window differs from the exact result by more than 1|[1-4] pixels? of the window differs? from the exact result by more than 1 in a channel, by at most \d+, marked: .*, where two fragments lie within a step of the depth buffer, too close for the peel's float to part)\. It costs (4|8) passes over the scene's faces, where the program's frame takes 2, and 5 passes over the whole buffer, in (3|5) targets of [\d.]+ MB at this \d+ × \d+ buffer\. Drawn live, over each frame the program draws, in \d+\.\d ms a frame, where the two culled passes take \d+\.\d ms \(each waited for\): a drag, the arrow keys, Spin or a pinch turn the scene\.$/);
       await choose('how', 'weighted');
       await toLast();
-      assert.match(await text('order-step'), /^Step 3 of 3\. Weighted blended transparency, equal weights \(w = 1\): .* \d+ pixels of the window differ from the exact result by more than 1 in a channel, by at most \d+; they are hatched: the method's error, not an order's, as it has no order\.$/);
+      assert.match(await text('order-step'), /^Step 3 of 3\. Weighted blended transparency, equal weights \(w = 1\): .* \d+ pixels of the window differ from the exact result by more than 1 in a channel, by at most \d+; they are hatched: the method's error, not an order's, as it has no order\. It costs 1 pass over the scene's faces, where the program's frame takes 2, and 1 pass over the whole buffer, in 2 targets of [\d.]+ MB at this \d+ × \d+ buffer\. Drawn live, over each frame the program draws, in \d+\.\d ms a frame, where the two culled passes take \d+\.\d ms \(each waited for\): a drag, the arrow keys, Spin or a pinch turn the scene\.$/);
       await click('order-leave');
       box = await place();
       await show(cx, cy, e.twoPasses, e.tolerance);

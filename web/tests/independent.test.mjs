@@ -134,7 +134,8 @@ test('weighted blending at every pixel of the cube inside the cube is the sums o
       // One geometry pass a target, where there are no draw buffers: the same.
       const [both, each] = [true, false].map((drawBuffers) => weightedBlended(gl, scene, space, 'distance',
                                                                                  { drawBuffers }));
-      out.passes = [both.passes, each.passes, both.pictures[2].every((b, k) => b === each.pictures[2][k])];
+      out.passes = [both.passes.geometry, each.passes.geometry,
+                    both.pictures[2].every((b, k) => b === each.pictures[2][k])];
       for (const [name, weight] of Object.entries(weightOf)) {
         const picture = weightedBlended(gl, scene, space, name).pictures[2];
         let worst = 0, off = 0;
@@ -230,7 +231,7 @@ test('live: a drag turns the scene under depth peeling, the counts are made agai
     await v.page.selectOption('#how', 'peel');
     await v.page.keyboard.press('End');
     const before = await words(v), still = await v.picture();
-    assert.match(before, /^Step 4 of 4\. .* 36535 window pixels got one\. .* Drawn live, over each frame the program draws, in \d+\.\d ms a frame \(waited for\): a drag, the arrow keys, Spin or a pinch turn the scene\.$/);
+    assert.match(before, /^Step 4 of 4\. .* 36535 window pixels got one\. .* It costs 4 passes over the scene's faces, where the program's frame takes 2, and 5 passes over the whole buffer, in 3 targets of 12\.8 MB at this 747 × 747 buffer\. Drawn live, over each frame the program draws, in \d+\.\d ms a frame, where the two culled passes take \d+\.\d ms \(each waited for\): a drag, the arrow keys, Spin or a pinch turn the scene\.$/);
     const from = await v.at(100, 300);
     await v.page.mouse.move(from.x, from.y);
     await v.page.mouse.down();
