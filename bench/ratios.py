@@ -80,6 +80,10 @@ def main(folder):
         print_phases(web)
         if "wide_page_tasks_ms" in web:
             print_tasks(web)
+    methods_path = os.path.join(folder, "web-methods.json")
+    if os.path.exists(methods_path):
+        with open(methods_path) as f:
+            print_methods(json.load(f))
 
 
 PHASES = [("document", "the document starts"), ("contextAsked", "its WebGL context is asked for"),
@@ -119,6 +123,36 @@ def print_tasks(web, most=12):
         print(f"| {name} | {page.get(name, 0):.1f} | {floor.get(name, 0):.1f} |")
     print(f"| first frame, ratio of the medians | "
           f"{web['wide_first_frame_ms'] / web['wide_floor_first_frame_ms']:.2f} x | |")
+
+
+METHODS = [("passes", "the two culled passes"), ("peel", "depth peeling, full depth"),
+           ("weighted", "weighted blended"), ("peelFloats", "depth peeling, in whole floats"),
+           ("weightedFloats", "weighted blended, in whole floats")]
+
+
+def print_methods(figures):
+    """Each method's frame on the screen, waited for, beside the scene's two
+    culled passes in the same run: its passes, targets and their bytes, and
+    the live frame rate of the page spinning the cube inside the cube."""
+    for cpu, run in figures.items():
+        draw = run["draw"]
+        print()
+        formats = {"half": "half floats", "float": "whole floats", "bytes": "bytes"}
+        print(f"| Headless Chromium, 1280 x 800, CPU {cpu} (targets in {formats[draw['format']]}) | scene | passes over "
+              f"faces + over the buffer | targets, MB | frame, ms | x two passes | x its passes' share |")
+        print("|---|---|---|---|---|---|---|")
+        for scene in ("program", "inner"):
+            got = draw[scene]
+            base = got["methods"]["passes"]["ms"]
+            for key, label in METHODS:
+                m = got["methods"][key]
+                share = m["passes"]["geometry"] / 2
+                print(f"| {label} | {scene}, {got['depth']} deep, {got['side']} px | {m['passes']['geometry']} + "
+                      f"{m['passes']['screen']} | {m['targets']}, {m['bytes'] / 1048576:.1f} | {m['ms']:.2f} | "
+                      f"{m['ms'] / base:.1f} x | {m['ms'] / base / share:.1f} x |")
+        live = run["live"]
+        print(f"| live, spinning, frames a second | inner | program alone {live['program']:.0f}, depth peeling "
+              f"{live['peel']:.0f}, weighted blended {live['weighted']:.0f} | | | | |")
 
 
 if __name__ == "__main__":

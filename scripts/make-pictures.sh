@@ -12,6 +12,8 @@
 #   demo/web-full.png  the page's viewer in full screen on the laptop
 #   demo/web-history.png the drawing order with one pixel's history beside it
 #   demo/web-contrast.png the contrast of one blended pass without culling
+#   demo/web-peel.png  the cube inside the cube peeled layer by layer
+#   demo/web-weighted.png weighted blending beside the exact result
 #   demo/order-strip.png the page's drawing order of the same turn, each
 #                    face as it is drawn, captioned
 # Installs what it needs (the virtual display, xdotool, ImageMagick for the
@@ -71,6 +73,18 @@ montage -font DejaVu-Sans -background white -fill black -pointsize 15 -geometry 
   -label "two culled passes, each cube in turn" "$work/inner/passes.png" \
   -label "exact per pixel, the reference" "$work/inner/exact.png" \
   -strip "$out/web-inner.png"
+mkdir "$work/independent"
+node web/tests/picture.mjs "$work/independent" independent
+montage -font DejaVu-Sans -background white -fill black -pointsize 15 -geometry 240x240+8+6 -tile 4x1 \
+  -label "depth peeling: layer 1" "$work/independent/peel-1.png" \
+  -label "layers 1 and 2" "$work/independent/peel-2.png" \
+  -label "layers 1 to 3" "$work/independent/peel-3.png" \
+  -label "all 4: the exact result" "$work/independent/peel-4.png" \
+  -strip "$out/web-peel.png"
+montage -font DejaVu-Sans -background white -fill black -pointsize 15 -geometry 320x320+8+6 -tile 2x1 \
+  -label "weighted blended, equal weights" "$work/independent/weighted.png" \
+  -label "exact per pixel, the reference" "$work/independent/exact.png" \
+  -strip "$out/web-weighted.png"
 mkdir "$work/order"
 node web/tests/picture.mjs "$work/order" order
 tiles=()
@@ -82,5 +96,6 @@ done <"$work/order/captions.txt"
 montage -font DejaVu-Sans -background white -fill black -pointsize 13 -geometry 150x150+8+4 -tile 6x \
   "${tiles[@]}" -strip "$out/order-strip.png"
 echo "Wrote $out/turned.png, $out/strip.png, $out/web-page.png, $out/web-phone.png, $out/web-full.png," \
-  "$out/web-history.png, $out/web-contrast.png, $out/web-inner.png and" \
+  "$out/web-history.png, $out/web-contrast.png, $out/web-inner.png, $out/web-peel.png," \
+  "$out/web-weighted.png and" \
   "$out/order-strip.png"

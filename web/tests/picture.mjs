@@ -15,6 +15,11 @@
 // DIR/passes.png, the viewer after the two culled passes of each cube in
 // turn, and DIR/exact.png, the exact result.
 //
+// node web/tests/picture.mjs DIR independent: the same, the cube inside it,
+// by the order-independent methods: DIR/peel-K.png, depth peeling after
+// each layer K, DIR/weighted.png, weighted blending with equal weights, and
+// DIR/exact.png, the exact result.
+//
 // node web/tests/picture.mjs DIR order: the same turned cube on the laptop,
 // its drawing order step by step: DIR/step-N.png, the viewer at each step,
 // and DIR/captions.txt, a short caption for each, one a line.
@@ -28,6 +33,7 @@ const phone = kind === 'phone';
 const full = kind === 'full';
 const order = kind === 'order';
 const inner = kind === 'inner';
+const independent = kind === 'independent';
 const lesson = kind === 'history' || kind === 'contrast';
 const server = await serve();
 const browser = await launch();
@@ -87,6 +93,30 @@ if (order) {
     await viewer.page.locator('#viewer').screenshot({ path: `${out}/${how === 'passes' ? 'passes' : 'exact'}.png`,
                                                        scale: 'css' });
   }
+} else if (independent) {
+  await viewer.page.getByRole('button', { name: 'Drawing order' }).click();
+  await viewer.page.getByRole('button', { name: 'Pause', exact: true }).click();
+  await viewer.page.selectOption('#scene', 'inner');
+  const shoot = async (name) => {
+    await viewer.page.evaluate(() => {
+      for (const id of ['marks', 'differs'])
+        document.getElementById(id).style.visibility = 'hidden';
+    });
+    await viewer.page.locator('#viewer').screenshot({ path: `${out}/${name}.png`, scale: 'css' });
+  };
+  await viewer.page.selectOption('#how', 'peel');
+  await viewer.page.keyboard.press('Home');
+  const next = viewer.page.getByRole('button', { name: 'Next', exact: true });
+  for (let layer = 1; ; ++layer) {
+    await shoot(`peel-${layer}`);
+    if (await next.isDisabled())
+      break;
+    await next.click();
+  }
+  await viewer.page.selectOption('#how', 'weighted');
+  await shoot('weighted');
+  await viewer.page.selectOption('#how', 'reference');
+  await shoot('exact');
 } else if (lesson) {
   await viewer.page.getByRole('button', { name: 'Drawing order' }).click();
   await viewer.page.getByRole('button', { name: 'Pause', exact: true }).click();
