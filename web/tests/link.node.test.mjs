@@ -19,6 +19,8 @@ test('each pair is read on its own, and what cannot be is said as written, the r
     ['#step=0&step=1001&step=1.5&zoom=201&turn=361,0&pixel=640,1&pixel=1,2,3&exact=yes', {},
       ['step=0', 'step=1001', 'step=1.5', 'zoom=201', 'turn=361,0', 'pixel=640,1', 'pixel=1,2,3', 'exact=yes']],
     ['#scene=nowhere&how=&colour=red&step', {}, ['scene=nowhere', 'how=', 'colour=red', 'step']],
+    ['#how=peel&layers=2&how=weighted&weights=depth', { how: 'weighted', layers: 2, weights: 'depth' }, []],
+    ['#layers=0&layers=65&layers=two&weights=heavy', {}, ['layers=0', 'layers=65', 'layers=two', 'weights=heavy']],
     // A broken encoding in one pair leaves the others whole.
     ['#scene=%E0%A4%A&how=nested&%ZZ=1&step=%32', { how: 'nested', step: 2 }, ['scene=%E0%A4%A', '%ZZ=1']],
     ['#scene=in%6Eer&&&how=passes', { scene: 'inner', how: 'passes' }, []],
@@ -45,6 +47,9 @@ test('a link is written with only what differs from the start, and read back the
   assert.deepEqual(readLink(link, facts), { wanted: { ...state, turn: [20, -35.2] }, bad: [] });
   // A turn that rounds to the start's is not written.
   assert.equal(writeLink({ turn: [0.09, -0.09] }, facts), '');
+  // Depth peeling's layers, and weights other than equal ones.
+  assert.equal(writeLink({ how: 'peel', layers: 3, weights: 'equal' }, facts), '#how=peel&layers=3');
+  assert.equal(writeLink({ how: 'weighted', layers: null, weights: 'depth' }, facts), '#how=weighted&weights=depth');
 });
 
 test('the picked pixel is written whole where a whole window pixel names the same screen pixel', () => {

@@ -1,8 +1,10 @@
 // The lesson's words from its counts, without a browser: what a step says the
 // GL did, the verdict at a method's last step, the turn's words, the exact
-// result's layers, and a pixel's history with its sums, each checked against
-// sentences and numbers written out here.
-import { exactLines, historyLines, layerText, noDepthWritesText, sideName, stepText, turnText, verdictText } from '../lesson/words.js';
+// result's layers, a pixel's history with its sums, and the order-independent
+// methods' steps, histories and costs, each checked against sentences and
+// numbers written out here.
+import { costText, exactLines, historyLines, layerText, liveText, noDepthWritesText, peelLines, peelText, sideName,
+         stepText, turnText, verdictText, weightedLines, weightedText } from '../lesson/words.js';
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
@@ -181,4 +183,79 @@ test('the exact history runs far to near, says a fragment at a layer\'s depth do
     [2, 'The exact result here: 0, 255, 0.'],
   ]);
   assert.deepEqual(exactLines([10, 20, 30], []), [[0, 'Cleared to 10, 20, 30.'], [1, 'The exact result here: 10, 20, 30.']]);
+});
+
+test('depth peeling says each layer, at the last what the layers leave out, and its history sums under the layers ' +
+  'before', () => {
+  const clean = { differing: 0, largest: 1, lone: [] };
+  assert.equal(peelText({ at: 1, layers: 4, count: 900, depth: 4, beyond: 0, verdict: null, format: 'half' }),
+    'Step 1 of 4. Depth peeling, layer 1 of 4: at each pixel the nearest fragment, blended under a clear of alpha 1: ' +
+    '900 window pixels got one.');
+  assert.equal(peelText({ at: 4, layers: 4, count: 30, depth: 4, beyond: 0, verdict: clean, format: 'half' }),
+    'Step 4 of 4. Depth peeling, layer 4 of 4: at each pixel the nearest fragment behind layer 3\'s, tested against ' +
+    'its depth, blended under the layers before it: 30 window pixels got one. Counted: at its deepest pixel this ' +
+    'scene has 4 fragments; 4 layers peel it whole. No pixel of the window differs from the exact result by more ' +
+    'than 1.');
+  assert.match(peelText({ at: 2, layers: 2, count: 600, depth: 4, beyond: 120, verdict:
+    { differing: 120, largest: 40, lone: null }, format: 'bytes' }), /Counted: at its deepest pixel this scene has 4 fragments; 4 layers peel it whole\. With 2 layers, the 120 window pixels that hold more lose what lies behind the 2nd\. 120 pixels of the window differ from the exact result by more than 1 in a channel, by at most 40; they are hatched\. This engine renders to no float target, so the targets hold bytes/);
+  // Red over green at alpha 115/255, over blue: 115; 63.1; 76.9 from the
+  // formulas, by hand.
+  const red = { name: 'quad 1', depth: 0.25, colour: [255, 0, 0, 115], blend: true, counts: true };
+  const green = { name: 'quad 2', depth: 0.5, colour: [0, 255, 0, 115], blend: true, counts: true };
+  const lines = peelLines([0, 0, 255], [red, green], 2, [115, 63, 77]).map(([, text]) => text);
+  assert.deepEqual(lines, [
+    'Cleared to 0, 0, 0 with all (1) of what lies behind still showing.',
+    'Layer 1, quad 1, depth 0.2500: source 255, 0, 0 with alpha 115/255, under the layers before: 0.00 + 1.0000 × ' +
+    '0.4510 × 255 = 115.00; 0.00 + 1.0000 × 0.4510 × 0 = 0.00; 0.00 + 1.0000 × 0.4510 × 0 = 0.00; what still ' +
+    'shows, 1.0000 × (1 − 0.4510) = 0.5490.',
+    'Layer 2, quad 2, depth 0.5000: source 0, 255, 0 with alpha 115/255, under the layers before: 115.00 + 0.5490 × ' +
+    '0.4510 × 0 = 115.00; 0.00 + 0.5490 × 0.4510 × 255 = 63.14; 0.00 + 0.5490 × 0.4510 × 0 = 0.00; what still ' +
+    'shows, 0.5490 × (1 − 0.4510) = 0.3014.',
+    'Over the clear colour: 115.00 + 0.3014 × 0 = 115.00; 63.14 + 0.3014 × 0 = 63.14; 0.00 + 0.3014 × 255 = 76.86, ' +
+    'stored as 115, 63, 77.',
+    'Read back from the screen: 115, 63, 77.',
+  ]);
+  // With one layer the second is left out.
+  assert.equal(peelLines([0, 0, 255], [red, green], 1, [115, 0, 140])[2][1],
+               'quad 2, depth 0.5000: behind the last layer, not peeled.');
+});
+
+test('weighted blending says its three steps and its error, and its history sums the weights and the composite',
+  () => {
+    assert.match(weightedText({ at: 1, weight: 'equal', passes: { geometry: 2, screen: 1 }, format: 'half' }),
+      /^Step 1 of 3\. Weighted blended transparency, equal weights \(w = 1\): every fragment .* one geometry pass a target, as this engine has no draw buffers\. Shown: the accumulated colour ÷ Σ α × w\.$/);
+    assert.equal(weightedText({ at: 3, weight: 'depth', passes: { geometry: 1, screen: 1 }, format: 'half',
+                                verdict: { differing: 3, largest: 9, lone: [{ x: 1, y: 2, edges: 0 }] } }),
+      'Step 3 of 3. Weighted blended transparency, by depth (w = α × clamp(3000 × (1 − d)³, 0.01, 3000)): the ' +
+      'composite, the accumulated colour ÷ Σ α × w, times 1 − revealage, plus the clear colour times the revealage. ' +
+      '3 pixels of the window differ from the exact result by more than 1 in a channel, by at most 9, marked: pixel ' +
+      '1, 2, inside a face: the method\'s error, not an order\'s, as it has no order.');
+    // Red over green at alpha 115/255, over blue, equal weights: the mean
+    // colour (127.5, 127.5, 0) times 1 − 0.3014, plus 255 × 0.3014.
+    const red = { name: 'quad 1', depth: 0.25, z: -4, colour: [255, 0, 0, 115], blend: true };
+    const green = { name: 'quad 2', depth: 0.5, z: -6, colour: [0, 255, 0, 115], blend: true };
+    const lines = weightedLines([0, 0, 255], [red, green], 'equal', [89, 89, 77], [115, 63, 77]).map(([, t]) => t);
+    assert.deepEqual(lines.slice(2), [
+      'Accumulated: 0.4510, 0.4510, 0.0000; Σ α × w = 0.9020.',
+      'The revealage, (1 − 0.4510) × (1 − 0.4510) = 0.3014.',
+      'The composite: 0.4510 ÷ 0.9020 × 255 × (1 − 0.3014) + 0 × 0.3014 = 89.07; 0.4510 ÷ 0.9020 × 255 × ' +
+      '(1 − 0.3014) + 0 × 0.3014 = 89.07; 0.0000 ÷ 0.9020 × 255 × (1 − 0.3014) + 255 × 0.3014 = 76.86, stored as ' +
+      '89, 89, 77.',
+      'Read back from the screen: 89, 89, 77. The exact result here is 115, 63, 77: 26 from it in the farthest ' +
+      'channel, the method\'s error.',
+    ]);
+    // The weight of distance: 4 from the eye weighs 2.25 times 6.
+    const far = weightedLines([0, 0, 255], [red, green], 'distance', [123, 55, 77], [115, 63, 77]);
+    const weightOf = (line) => Number(line[1].match(/w (\d+\.\d+)/)[1]);
+    assert.ok(Math.abs(weightOf(far[0]) / weightOf(far[1]) - 2.25) < 0.001);
+  });
+
+test('a GPU method\'s cost and frame time are said with their units', () => {
+  assert.equal(costText({ passes: { geometry: 4, screen: 5 }, targets: 3, bytes: 13392216, width: 747, height: 747 }),
+    ' It costs 4 passes over the scene\'s faces, where the program\'s frame takes 2, and 5 passes over the whole ' +
+    'buffer, in 3 targets of 12.8 MB at this 747 × 747 buffer.');
+  assert.equal(costText({ passes: { geometry: 1, screen: 1 }, targets: 1, bytes: 1048576, width: 2, height: 2 }),
+    ' It costs 1 pass over the scene\'s faces, where the program\'s frame takes 2, and 1 pass over the whole buffer, ' +
+    'in 1 target of 1.0 MB at this 2 × 2 buffer.');
+  assert.match(liveText(24.06, 1.44), / in 24\.1 ms a frame, where the two culled passes take 1\.4 ms \(each waited for\)/);
 });
