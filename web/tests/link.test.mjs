@@ -53,6 +53,34 @@ test('a link opens the drawing order on its scene, method, step and pixel, the p
   }
 });
 
+// Depth peeling's layers and weighted blending's weights travel too; more
+// layers than the scene is deep are said and left out.
+test('a link opens depth peeling with its layers and weighted blending with its weights, and gives them back',
+  async () => {
+    const fragment = '#scene=inner&how=peel&step=2&layers=3&turn=20,-35';
+    const v = await opened(fragment);
+    try {
+      await v.page.locator('#order-step').getByText(/^Step 2 of 3\. Depth peeling, layer 2 of 3: /).waitFor();
+      assert.equal(await v.page.locator('#layers').inputValue(), '3');
+      assert.equal(await copied(v), `${shared.server.origin}/${fragment}`);
+      await v.page.selectOption('#how', 'weighted');
+      await v.page.selectOption('#weights', 'farther');
+      assert.match(await v.page.locator('#order-step').textContent(), /^Step 1 of 3\. Weighted blended transparency, by distance, cubed /);
+      assert.equal(await copied(v), `${shared.server.origin}/#scene=inner&how=weighted&step=1&weights=farther&turn=20,-35`);
+      assert.deepEqual(v.problems, []);
+    } finally {
+      await v.close();
+    }
+    const deep = await opened('#scene=inner&how=peel&layers=9');
+    try {
+      await deep.page.locator('#link-said').getByText(/is not understood here/).waitFor();
+      assert.match(await deep.page.locator('#link-said').textContent(), /“⁨layers=9⁩”/);
+      assert.match(await deep.page.locator('#order-step').textContent(), /^Step \d+ of 4\. Depth peeling/);
+    } finally {
+      await deep.close();
+    }
+  });
+
 test('a pair of a link the page does not know is said and left out, and the rest is shown', async () => {
   const v = await opened('#scene=nowhere&zoom=3&colour=red&step=999&transparency=off');
   try {
