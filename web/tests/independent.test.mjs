@@ -190,6 +190,16 @@ async function order(v) {
   await v.page.getByRole('button', { name: 'Pause', exact: true }).click();
 }
 const words = (v) => v.page.locator('#order-step').textContent();
+// The bytes of two pictures of the viewer that differ, but for the focus
+// ring at its edges.
+function changed(a, b) {
+  const edge = Math.ceil(a.width * 8 / 640);
+  let n = 0;
+  for (let y = edge; y < a.height - edge; ++y)
+    for (let i = (y * a.width + edge) * a.channels; i < (y * a.width + a.width - edge) * a.channels; ++i)
+      n += a.data[i] !== b.data[i] ? 1 : 0;
+  return n;
+}
 
 test('without high precision in fragment shaders depth peeling is disabled and says why', () =>
   withTestFaces(shared, { device: laptop, init: lowPrecision }, async (v) => {
@@ -230,26 +240,33 @@ test('live: a drag turns the scene under depth peeling, the counts are made agai
     await v.page.selectOption('#scene', 'inner');
     await v.page.selectOption('#how', 'peel');
     await v.page.keyboard.press('End');
+    // The view's own picture, without the marks over it.
+    await v.page.evaluate(() => ['marks', 'differs'].forEach((id) =>
+      document.getElementById(id).style.setProperty('visibility', 'hidden', 'important')));
     const before = await words(v), still = await v.picture();
     assert.match(before, /^Step 4 of 4\. .* 36535 window pixels got one\. .* It costs 4 passes over the scene's faces, where the program's frame takes 2, and 5 passes over the whole buffer, in 3 targets of 12\.8 MB at this 747 × 747 buffer\. Drawn live, over each frame the program draws, in \d+\.\d ms a frame, where the two culled passes take \d+\.\d ms \(each waited for\): a drag, the arrow keys, Spin or a pinch turn the scene\.$/);
     const from = await v.at(100, 300);
     await v.page.mouse.move(from.x, from.y);
     await v.page.mouse.down();
-    for (let i = 1; i <= 10; ++i)
+    // The view turns while the pointer moves, before the turn stops.
+    for (let i = 1; i <= 5; ++i)
       await v.page.mouse.move(from.x + 20 * i, from.y);
+    const during = await v.picture();
     assert.equal(await words(v), 'Turning, live: depth peeling, 4 of 4 layers, in a cube inside the cube, drawn over ' +
       'each frame the program draws. The counts are made again once the turn stops.');
+    assert.ok(changed(during, still) > 10000, 'the view did not turn during the drag');
+    for (let i = 6; i <= 10; ++i)
+      await v.page.mouse.move(from.x + 20 * i, from.y);
     await v.page.mouse.up();
+    // A drag picks nothing.
+    assert.equal(await v.page.locator('#history-list li').count(), 0);
     await v.page.locator('#order-step').getByText(/^Step 4 of 4\./).waitFor();
     const after = await words(v);
     const reached = (text) => Number(text.match(/(\d+) window pixels got one/)[1]);
     assert.notEqual(reached(after), reached(before), after);
     assert.match(after, /4 layers peel it whole\./);
     const turned = await v.picture();
-    let moved = 0;
-    for (let i = 0; i < still.data.length; ++i)
-      moved += still.data[i] !== turned.data[i] ? 1 : 0;
-    assert.ok(moved > 10000, `${moved} bytes of the view changed with the turn`);
+    assert.ok(changed(turned, still) > 10000, 'the view did not turn');
     // The exact result of the new turn, flipped to: the same picture, but
     // where two fragments lie within a step of the depth buffer.
     await v.page.keyboard.press('e');
