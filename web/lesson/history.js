@@ -32,6 +32,8 @@ export class PixelHistory {
                 Math.floor((event.clientY - box.top) * canvas.height / box.height));
     };
     let pressed = null;
+    // Whether a press on the view is held, which keeps a turn going.
+    this.held = () => pressed !== null;
     for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel']) {
       surface.box.addEventListener(type, (event) => {
         if (!order.opened)

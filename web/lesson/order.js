@@ -243,7 +243,8 @@ export function lesson(surface) {
     state.frameTime = timedView(gl);
   }
   // While the scene turns its counts are not this turn's: none is said or
-  // marked until it has stood still a moment.
+  // marked until it has stood still a moment, and no press on the view is
+  // held.
   function turning() {
     if (!state.turning) {
       state.turning = true;
@@ -253,13 +254,18 @@ export function lesson(surface) {
       byId('order-step').textContent = turningText(methodName());
     }
     clearTimeout(state.settle);
-    state.settle = setTimeout(() => {
+    const settle = () => {
+      if (history.held()) {
+        state.settle = setTimeout(settle, 300);
+        return;
+      }
       state.turning = false;
       if (!state.opened || lost())
         return;
       Object.assign(state, { measured: new Map(), exact: null, screen: null });
       showMethod(state.sceneName, state.method, { at: state.at });
-    }, 300);
+    };
+    state.settle = setTimeout(settle, 300);
   }
 
   // Held at once as a method is first shown (`now`), which stops the

@@ -248,7 +248,8 @@ test('live: a drag turns the scene under depth peeling, the counts are made agai
     const from = await v.at(100, 300);
     await v.page.mouse.move(from.x, from.y);
     await v.page.mouse.down();
-    // The view turns while the pointer moves, before the turn stops.
+    // The view turns while the pointer moves, and the turn lasts while the
+    // press is held.
     for (let i = 1; i <= 5; ++i)
       await v.page.mouse.move(from.x + 20 * i, from.y);
     const during = await v.picture();
@@ -276,11 +277,14 @@ test('live: a drag turns the scene under depth peeling, the counts are made agai
       differ += [0, 1, 2].some((k) => Math.abs(exact.data[i + k] - turned.data[i + k]) > 1) ? 1 : 0;
     assert.ok(differ <= 8, `${differ} pixels of the view differ from the exact result`);
     await v.page.keyboard.press('e');
-    // The arrow keys on the viewer turn it as well.
+    // The arrow keys on the viewer turn it as well: once it stops, the
+    // counts are this turn's.
     await v.focus();
     await v.page.keyboard.press('ArrowUp');
-    await v.page.locator('#order-step').getByText(/^Turning, live/).waitFor();
-    await v.page.locator('#order-step').getByText(/^Step 4 of 4\./).waitFor();
+    await v.page.waitForFunction((was) => {
+      const now = document.getElementById('order-step').textContent;
+      return now.startsWith('Step 4 of 4.') && now.match(/(\d+) window pixels got one/)[1] !== was;
+    }, String(reached(after)));
     // A press released where it began picks the pixel under it.
     const at = await v.at(320, 320);
     await v.page.mouse.click(at.x, at.y);
