@@ -15,15 +15,16 @@ import { blendOver, weightNames, weights } from './blend.js';
 import { capabilitiesOf, targetsOf } from './capable.js';
 import { clearBytes, exactResult, sortedAt, wrong } from './exact.js';
 import { PixelHistory } from './history.js';
-import { bufferSpace, measure, pixelHistory, windowSpace } from './measure.js';
+import { bufferSpace, measure, picture, pixelHistory, windowSpace } from './measure.js';
 import { Memory, scratch } from './memory.js';
 import { methodNames, objectDepth, offered, registry } from './methods.js';
 import { painterOf } from './painter.js';
+import { OverPage, backdropNames, backdrops, composite, overBlends, overScene, straightAsPremultiplied } from './over.js';
 import { depthPeel } from './peel.js';
 import { eyeZ, sceneTitles, scenesOf } from './scenes.js';
 import { weightedBlended } from './weighted.js';
-import { costText, exactLines, historyLines, layerText, liveText, noDepthWritesText, peelLines, peelText, sideName, stepText,
-         turningText, turnText, weightedLines, weightedText } from './words.js';
+import { costText, exactLines, historyLines, layerText, liveText, noDepthWritesText, overLines, overText, peelLines,
+         peelText, sideName, stepText, turningText, turnText, weightedLines, weightedText } from './words.js';
 
 const byId = (id) => document.getElementById(id);
 const magenta = [255, 0, 255, 255], cyan = [0, 255, 255, 255];
@@ -41,7 +42,7 @@ export function lesson(surface) {
                   draws: null, entry: null, steps: null, at: 0, timer: 0, width: 0, height: 0, verdict: null,
                   measured: null, exact: null, memory: null, screen: null, screenMemory: null, offered: null,
                   flipped: false, opened: false, can: null, layers: null, weight: 'equal', turn: '', turning: false,
-                  settle: 0, frameTime: 0, passesTime: 0, cost: null };
+                  settle: 0, frameTime: 0, passesTime: 0, cost: null, over: false };
   // A sheet of its own, made here: the page's policy lets in no style
   // element made at run time.
   const sheet = new CSSStyleSheet();
@@ -77,6 +78,27 @@ export function lesson(surface) {
   flip.setAttribute('aria-pressed', 'false');
   flip.setAttribute('aria-keyshortcuts', 'E');
   byId('how-line').append(flip);
+  // The frame over the page, and its choices: the backdrop, the blend, the
+  // clear alpha and whether the canvas's colour is premultiplied, on a line
+  // of their own under the method's.
+  const overButton = element('button', { type: 'button', id: 'over-page' }, 'Over the page');
+  overButton.setAttribute('aria-pressed', 'false');
+  byId('how-line').append(overButton);
+  const overLine = element('p', { id: 'over-line', hidden: true });
+  byId('how-line').after(overLine);
+  const overChooser = (id, label, titles) => {
+    const choice = element('select', { id });
+    choice.append(...Object.entries(titles).map(([name, title]) => new Option(title, name)));
+    overLine.append(element('label', { htmlFor: id }, label), choice);
+    return choice;
+  };
+  const backdropChoice = overChooser('backdrop', 'Backdrop',
+                                     Object.fromEntries(backdropNames.map((n) => [n, backdrops[n].title])));
+  const blendChoice = overChooser('over-blend', 'Blend',
+                                  Object.fromEntries(Object.entries(overBlends).map(([n, b]) => [n, b.title])));
+  const clearChoice = overChooser('clear-alpha', 'Clear alpha', { 0: '0', 1: '1' });
+  const premultipliedChoice = overChooser('premultiplied', 'Premultiplied', { yes: 'yes', no: 'no' });
+  const overPage = new OverPage(surface.box, byId('differs'));
   // The picture shown, as a pixel's history names it: the method's, or the
   // exact result flipped to in its place; in the program's cube, alone.
   const shownName = () => registry[state.method].title + (state.kind === 'layers'
@@ -171,6 +193,40 @@ export function lesson(surface) {
   // Whether the method shown has a picture of its own, which the exact
   // result can be flipped to in place of.
   const ownPicture = () => state.kind !== 'exact';
+  // The frame over the page is a list of drawings' own, at its step.
+  const overShown = () => state.over && state.kind === 'drawings' && !state.flipped;
+  const overChoices = () => ({ backdrop: backdropChoice.value, blend: blendChoice.value,
+                               clearAlpha: Number(clearChoice.value), premultiplied: premultipliedChoice.value === 'yes' });
+  // The frame's bytes, alpha and all, at the drawing buffer's size, put into
+  // the canvas over the page; its pixel (x, y) from the top left, RGBA.
+  function showOver() {
+    if (!overShown()) {
+      overPage.hide();
+      return null;
+    }
+    const choices = overChoices();
+    const frame = state.record.withGL((gl) => {
+      const space = bufferSpace(gl);
+      return { width: space.width, height: space.height,
+               bytes: picture(gl, overScene(state.scene, choices), state.draws.slice(0, state.at), space) };
+    });
+    overPage.show(frame.bytes, frame.width, frame.height, choices);
+    return frame;
+  }
+  // The pixel of the frame over the page the words tell of: the picked one,
+  // else the window's centre; its bytes, the backdrop's colour there and
+  // what the page shows.
+  function overAt(frame, pixel) {
+    const { canvas } = surface;
+    const [x, y] = pixel ?? [canvas.width >> 1, canvas.height >> 1];
+    const i = ((frame.height - 1 - y) * frame.width + x) * 4, rgba = Array.from(frame.bytes.subarray(i, i + 4));
+    const choices = overChoices(), box = canvas.getBoundingClientRect();
+    const backdrop = overPage.backdropAt(choices.backdrop, x * box.width / canvas.width, y * box.height / canvas.height);
+    // As the engine composites it: where it takes straight colour as
+    // premultiplied, so.
+    const taken = choices.premultiplied || straightAsPremultiplied();
+    return { x, y, rgba, backdrop, choices, taken, shown: composite(rgba, backdrop, taken) };
+  }
 
   // The face of the step shown, outlined over the view (dashed where it was
   // culled), the picked pixel marked, and at a method's last step what is
@@ -324,6 +380,10 @@ export function lesson(surface) {
           ? weightedText({ at: count, weight: state.weight, passes: entry.passes, format: entry.format, verdict,
                            flipped }) + live
           : layerText(count, layers, state.steps[count - 1].count);
+    const frame = showOver();
+    if (frame)
+      byId('order-step').textContent += overText(overAt(frame, history.pixelNow()), backdrops);
+    overButton.disabled = state.kind !== 'drawings';
     byId('order-back').disabled = state.at === 1;
     byId('order-next').disabled = state.at === state.steps.length;
     showMarks();
@@ -464,9 +524,18 @@ export function lesson(surface) {
       return null;
     const { scene, draws } = state;
     if (state.kind === 'drawings' && !state.flipped) {
-      const found = state.record.withGL((gl) => pixelHistory(gl, scene, draws, x, y));
-      return found && { width: found.width, height: found.height,
-                        items: historyLines({ ...found, blend: scene.blend }, state.steps) };
+      // Over the page, the frame as drawn there, its alpha summed too, and
+      // what the page shows of it.
+      const drawn = overShown() ? overScene(scene, overChoices()) : scene;
+      const found = state.record.withGL((gl) => pixelHistory(gl, drawn, draws, x, y));
+      if (!found)
+        return null;
+      const items = historyLines({ ...found, blend: drawn.blend, alpha: overShown() }, state.steps);
+      if (overShown()) {
+        const frame = showOver();
+        items.push(...overLines(overAt(frame, [x, y]), backdrops).map((text) => [state.steps.length, text]));
+      }
+      return { width: found.width, height: found.height, items };
     }
     const { found, result } = screenExactOf(state.sceneName), { width, height } = result;
     if (x < 0 || y < 0 || x >= width || y >= height)
@@ -522,6 +591,17 @@ export function lesson(surface) {
   byId('order-back').addEventListener('click', back);
   byId('order-next').addEventListener('click', next);
   flip.addEventListener('click', () => flipTo(!state.flipped));
+  // Over the page, or back; a choice there draws it again at the same step.
+  const overTo = (on) => {
+    state.over = on;
+    overButton.setAttribute('aria-pressed', String(on));
+    overLine.hidden = !on;
+    showStep(state.at);
+    history.show();
+  };
+  overButton.addEventListener('click', () => overTo(!state.over));
+  for (const choice of [backdropChoice, blendChoice, clearChoice, premultipliedChoice])
+    choice.addEventListener('change', () => overTo(true));
   // Chosen at the last step, a method opens at its last step, and the
   // exact result shown stays shown: methods are compared where they end.
   const choose = () => {
@@ -628,6 +708,7 @@ export function lesson(surface) {
       state.opened = false;
       state.steps = null;
       byId('order').hidden = true;
+      overPage.hide();
       marks.setAttribute('hidden', '');
       differs.hidden = true;
       byId('order-step').textContent = '';

@@ -136,20 +136,25 @@ function result(numerator, byte) {
   return byte === nearest ? `${printed}, stored as ${byte}` : `${printed}, which the GL stored as ${byte}`;
 }
 // The blend's sums with the weights as the GL holds them, in 255ths, by the
-// scene's factors (`factors`), ending on the bytes it stored (`after`).
-function blendWords(source, over, after, factors) {
-  const sums = blendSums(source, over, factors).slice(0, 3).map((s, k) => `${s.source} × ${s.sourceWeight}/255 + ` +
-    `${s.over} × ${s.overWeight}/255 = ${result(s.numerator, after[k])}`);
-  return `source ${rgb(source)} with alpha ${source[3]}/255, over ${rgb(over)}: ${sums.join('; ')}`;
+// scene's factors (`factors`), ending on the bytes it stored (`after`); the
+// alpha's too, where it is asked (`alpha`).
+function blendWords(source, over, after, factors, alpha = false) {
+  const all = blendSums(source, over, factors).map((s, k) => `${k === 3 ? 'alpha ' : ''}${s.source} × ` +
+    `${s.sourceWeight}/255 + ${s.over} × ${s.overWeight}/255 = ${result(s.numerator, after[k])}`);
+  const sums = alpha ? all : all.slice(0, 3);
+  return `source ${rgb(source)} with alpha ${source[3]}/255, over ${rgb(over)}${alpha ? ` with alpha ${over[3]}` : ''}: ` +
+    sums.join('; ');
 }
 
 // A pixel's history as lines, each with the step it tells of: the clear
 // before the first, the read-back with the last; its blends by the factors
-// the scene was drawn with (`history.blend`). Where the history has the
-// fragments' depths, each line says its own, and a fragment blended after a
-// nearer one says which was nearer.
+// the scene was drawn with (`history.blend`), with the alpha's sums where
+// `history.alpha`. Where the history has the fragments' depths, each line
+// says its own, and a fragment blended after a nearer one says which was
+// nearer.
 export function historyLines(history, steps) {
-  const items = [[0, `Cleared to ${rgb(history.cleared)}.`]];
+  const alpha = (c) => (history.alpha ? ` with alpha ${c[3]}` : '');
+  const items = [[0, `Cleared to ${rgb(history.cleared)}${alpha(history.cleared)}.`]];
   let over = history.cleared;
   const reached = [];
   history.steps.forEach((at, i) => {
@@ -173,11 +178,11 @@ export function historyLines(history, steps) {
         `drawn before it, ${nearer.length === 1 ? 'is' : 'are'} nearer here; the colour stays ${rgb(over)}.`]);
       return;
     }
-    items.push([i + 1, head + (step.blend ? blendWords(at.source, over, at.after, history.blend)
-      : `source ${rgb(at.source)}, opaque: it covers ${rgb(over)}`) + `; after it, ${rgb(at.after)}.`]);
+    items.push([i + 1, head + (step.blend ? blendWords(at.source, over, at.after, history.blend, history.alpha)
+      : `source ${rgb(at.source)}, opaque: it covers ${rgb(over)}`) + `; after it, ${rgb(at.after)}${alpha(at.after)}.`]);
     over = at.after;
   });
-  items.push([steps.length, `Read back from the frame: ${rgb(history.frame)}.`]);
+  items.push([steps.length, `Read back from the frame: ${rgb(history.frame)}${alpha(history.frame)}.`]);
   return items;
 }
 
@@ -337,4 +342,46 @@ export function costText({ passes, targets, bytes, width, height }) {
   return ` It costs ${plural(passes.geometry, 'pass', 'passes')} over the scene's faces, where the program's frame ` +
     `takes 2, and ${plural(passes.screen, 'pass', 'passes')} over the whole buffer, in ` +
     `${plural(targets, 'target')} of ${megabytes(bytes)} at this ${width} × ${height} buffer.`;
+}
+
+// The frame over the page at one pixel (`at`: the canvas's bytes, the
+// backdrop's colour there, the choices, whether the engine takes the colour
+// as premultiplied, and what it shows): what the canvas keeps, what the
+// page adds of the backdrop, and the fix beside it.
+const backdropName = (name, backdrops) => backdrops[name].title.replace(/^a /, 'the ');
+export function overText({ x, y, rgba, choices, taken, shown }, backdrops) {
+  const on = backdropName(choices.backdrop, backdrops);
+  let text = ` Over the page, on ${backdrops[choices.backdrop].title}: at the screen's pixel ${x}, ${y} the canvas keeps ` +
+    `${rgb(rgba)} with alpha ${rgba[3]}`;
+  if (rgba[3] === 255)
+    text += ', opaque: nothing of the backdrop shows.';
+  else
+    text += `; the page, taking the colour as ${taken ? 'premultiplied' : 'straight'}, adds ` +
+      `${Math.round((255 - rgba[3]) / 2.55)} % of ${on} behind it, and shows ${rgb(shown.map((c) => c.shown))}` +
+      (shown.every((c, k) => Math.abs(c.shown - rgba[k]) <= 1) ? ', the frame\'s own colour.'
+        : ` where the frame is ${rgb(rgba)}.`);
+  if (choices.blend !== 'separate' || choices.clearAlpha !== 1)
+    text += ' The fix: the separate blend, glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, ' +
+      'GL_ONE_MINUS_SRC_ALPHA), which adds each fragment\'s coverage to the alpha, cleared to an alpha of 1; or a ' +
+      'clear alpha of 1 over an opaque backdrop.';
+  if (!choices.premultiplied && taken)
+    text += ' This engine shows a canvas whose colour is not premultiplied as if it were (a trial found it so), ' +
+      'and what it shows is worked out as it does it.';
+  return text;
+}
+// The same pixel's last lines in its history: the canvas's bytes, the
+// composite's arithmetic over the backdrop, and what the page shows.
+export function overLines({ rgba, backdrop, choices, taken, shown }, backdrops) {
+  const a = rgba[3], sums = [0, 1, 2].map((k) => {
+    const s = shown[k], cut = s.sum > 255.5 ? ', cut to 255' : '';
+    return (taken ? `${rgba[k]} + ${backdrop[k]} × (255 − ${a})/255` : `${rgba[k]} × ${a}/255 + ${backdrop[k]} × ` +
+      `(255 − ${a})/255`) + ` = ${s.sum.toFixed(2)}${cut}`;
+  });
+  const how = taken && !choices.premultiplied
+    ? 'taking it as premultiplied, though the canvas says it is not, as this engine does'
+    : `taking it as ${taken ? 'premultiplied' : 'straight'}`;
+  return [`The canvas holds ${rgb(rgba)} with alpha ${a}.`,
+          `The page composites it over ${backdrops[choices.backdrop].title} (${rgb(backdrop)}), ${how}: ` +
+          `${sums.join('; ')}.`,
+          `The page shows ${rgb(shown.map((c) => c.shown))}.`];
 }
