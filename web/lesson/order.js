@@ -19,7 +19,7 @@ import { bufferSpace, measure, picture, pixelHistory, windowSpace } from './meas
 import { Memory, scratch } from './memory.js';
 import { methodNames, objectDepth, offered, registry } from './methods.js';
 import { painterOf } from './painter.js';
-import { OverPage, backdropNames, backdrops, composite, overBlends, overScene, straightAsPremultiplied } from './over.js';
+import { OverPage, backdropNames, backdrops, composite, overBlends, overScene } from './over.js';
 import { depthPeel } from './peel.js';
 import { eyeZ, sceneTitles, scenesOf } from './scenes.js';
 import { weightedBlended } from './weighted.js';
@@ -222,10 +222,11 @@ export function lesson(surface) {
     const i = ((frame.height - 1 - y) * frame.width + x) * 4, rgba = Array.from(frame.bytes.subarray(i, i + 4));
     const choices = overChoices(), box = canvas.getBoundingClientRect();
     const backdrop = overPage.backdropAt(choices.backdrop, x * box.width / canvas.width, y * box.height / canvas.height);
-    // As the engine composites it: where it takes straight colour as
-    // premultiplied, so.
-    const taken = choices.premultiplied || straightAsPremultiplied();
-    return { x, y, rgba, backdrop, choices, taken, shown: composite(rgba, backdrop, taken) };
+    // As the canvas says its colour is, and, for straight colour, as an
+    // engine shows it that takes it as premultiplied whatever the canvas
+    // says: the page cannot read the screen to find which this engine does.
+    return { x, y, rgba, backdrop, choices, shown: composite(rgba, backdrop, choices.premultiplied),
+             otherwise: choices.premultiplied ? null : composite(rgba, backdrop, true) };
   }
 
   // The face of the step shown, outlined over the view (dashed where it was

@@ -129,27 +129,3 @@ export class OverPage {
       this.canvas.hidden = true;
   }
 }
-
-// Whether this engine shows a canvas made with premultipliedAlpha false as
-// if its colour were premultiplied: a pixel of (128, 0, 0) at alpha 128 in
-// such a canvas, drawn over white by the browser into a picture of its own;
-// taken as straight its red is 191 or 192, as premultiplied 255. Tried once.
-let straightTaken = null;
-export function straightAsPremultiplied() {
-  if (straightTaken === null) {
-    const canvas = Object.assign(document.createElement('canvas'), { width: 1, height: 1 });
-    const gl = canvas.getContext('webgl', { alpha: true, premultipliedAlpha: false, preserveDrawingBuffer: true });
-    const picture = Object.assign(document.createElement('canvas'), { width: 1, height: 1 });
-    const context = picture.getContext('2d', { willReadFrequently: true });
-    if (!gl || !context)
-      return (straightTaken = false);
-    gl.clearColor(128 / 255, 0, 0, 128 / 255);
-    gl.clear(0x4000 /* GL_COLOR_BUFFER_BIT */);
-    context.fillStyle = 'rgb(255, 255, 255)';
-    context.fillRect(0, 0, 1, 1);
-    context.drawImage(canvas, 0, 0);
-    straightTaken = context.getImageData(0, 0, 1, 1).data[0] > 223;
-    gl.getExtension('WEBGL_lose_context')?.loseContext();
-  }
-  return straightTaken;
-}

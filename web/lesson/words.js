@@ -345,43 +345,46 @@ export function costText({ passes, targets, bytes, width, height }) {
 }
 
 // The frame over the page at one pixel (`at`: the canvas's bytes, the
-// backdrop's colour there, the choices, whether the engine takes the colour
-// as premultiplied, and what it shows): what the canvas keeps, what the
-// page adds of the backdrop, and the fix beside it.
+// backdrop's colour there, the choices, what the page shows and, for
+// straight colour, what an engine shows that takes it as premultiplied
+// anyway): what the canvas keeps, what the page adds of the backdrop, and
+// the fix beside it.
 const backdropName = (name, backdrops) => backdrops[name].title.replace(/^a /, 'the ');
-export function overText({ x, y, rgba, choices, taken, shown }, backdrops) {
+const shownOf = (sums) => sums.map((c) => c.shown);
+// Straight colour, which some engines show as premultiplied anyway.
+const otherwiseWords = (otherwise) => ` An engine that shows a canvas's colour as premultiplied whatever the canvas ` +
+  `says, as WebKit's does, shows ${rgb(shownOf(otherwise))} here; the page cannot read the screen to tell which ` +
+  'this one does.';
+export function overText({ x, y, rgba, choices, shown, otherwise }, backdrops) {
   const on = backdropName(choices.backdrop, backdrops);
-  let text = ` Over the page, on ${backdrops[choices.backdrop].title}: at the screen's pixel ${x}, ${y} the canvas keeps ` +
-    `${rgb(rgba)} with alpha ${rgba[3]}`;
+  let text = ` Over the page, on ${backdrops[choices.backdrop].title}: at the screen's pixel ${x}, ${y} the canvas ` +
+    `keeps ${rgb(rgba)} with alpha ${rgba[3]}`;
   if (rgba[3] === 255)
     text += ', opaque: nothing of the backdrop shows.';
   else
-    text += `; the page, taking the colour as ${taken ? 'premultiplied' : 'straight'}, adds ` +
-      `${Math.round((255 - rgba[3]) / 2.55)} % of ${on} behind it, and shows ${rgb(shown.map((c) => c.shown))}` +
+    text += `; the page, taking the colour as ${choices.premultiplied ? 'premultiplied' : 'straight'}, adds ` +
+      `${Math.round((255 - rgba[3]) / 2.55)} % of ${on} behind it, and shows ${rgb(shownOf(shown))}` +
       (shown.every((c, k) => Math.abs(c.shown - rgba[k]) <= 1) ? ', the frame\'s own colour.'
-        : ` where the frame is ${rgb(rgba)}.`);
+        : ` where the frame is ${rgb(rgba)}.`) + (otherwise ? otherwiseWords(otherwise) : '');
   if (choices.blend !== 'separate' || choices.clearAlpha !== 1)
     text += ' The fix: the separate blend, glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, ' +
       'GL_ONE_MINUS_SRC_ALPHA), which adds each fragment\'s coverage to the alpha, cleared to an alpha of 1; or a ' +
       'clear alpha of 1 over an opaque backdrop.';
-  if (!choices.premultiplied && taken)
-    text += ' This engine shows a canvas whose colour is not premultiplied as if it were (a trial found it so), ' +
-      'and what it shows is worked out as it does it.';
   return text;
 }
 // The same pixel's last lines in its history: the canvas's bytes, the
 // composite's arithmetic over the backdrop, and what the page shows.
-export function overLines({ rgba, backdrop, choices, taken, shown }, backdrops) {
-  const a = rgba[3], sums = [0, 1, 2].map((k) => {
-    const s = shown[k], cut = s.sum > 255.5 ? ', cut to 255' : '';
-    return (taken ? `${rgba[k]} + ${backdrop[k]} × (255 − ${a})/255` : `${rgba[k]} × ${a}/255 + ${backdrop[k]} × ` +
-      `(255 − ${a})/255`) + ` = ${s.sum.toFixed(2)}${cut}`;
-  });
-  const how = taken && !choices.premultiplied
-    ? 'taking it as premultiplied, though the canvas says it is not, as this engine does'
-    : `taking it as ${taken ? 'premultiplied' : 'straight'}`;
-  return [`The canvas holds ${rgb(rgba)} with alpha ${a}.`,
-          `The page composites it over ${backdrops[choices.backdrop].title} (${rgb(backdrop)}), ${how}: ` +
-          `${sums.join('; ')}.`,
-          `The page shows ${rgb(shown.map((c) => c.shown))}.`];
+export function overLines({ rgba, backdrop, choices, shown, otherwise }, backdrops) {
+  const a = rgba[3];
+  const sums = (premultiplied, of) => [0, 1, 2].map((k) => (premultiplied ? `${rgba[k]} + ${backdrop[k]} × ` +
+    `(255 − ${a})/255` : `${rgba[k]} × ${a}/255 + ${backdrop[k]} × (255 − ${a})/255`) +
+    ` = ${of[k].sum.toFixed(2)}${of[k].sum > 255.5 ? ', cut to 255' : ''}`).join('; ');
+  const lines = [`The canvas holds ${rgb(rgba)} with alpha ${a}.`,
+                 `The page composites it over ${backdrops[choices.backdrop].title} (${rgb(backdrop)}), taking it as ` +
+                 `${choices.premultiplied ? 'premultiplied' : 'straight'}: ${sums(choices.premultiplied, shown)}.`];
+  if (otherwise)
+    lines.push(`Taken as premultiplied, as some engines take it whatever the canvas says: ${sums(true, otherwise)}; ` +
+               `such an engine shows ${rgb(shownOf(otherwise))}.`);
+  lines.push(`The page shows ${rgb(shownOf(shown))}.`);
+  return lines;
 }

@@ -301,6 +301,24 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       await choose('how', 'weighted');
       await toLast();
       assert.match(await text('order-step'), /^Step 3 of 3\. Weighted blended transparency, equal weights \(w = 1\): .* \d+ pixels of the window differ from the exact result by more than 1 in a channel, by at most \d+; they are hatched: the method's error, not an order's, as it has no order\. It costs 1 pass over the scene's faces, where the program's frame takes 2, and 1 pass over the whole buffer, in 2 targets of [\d.]+ MB at this \d+ × \d+ buffer\. Drawn live, over each frame the program draws, in \d+\.\d ms a frame, where the two culled passes take \d+\.\d ms \(each waited for\): a drag, the arrow keys, Spin or a pinch turn the scene\.$/);
+      // Over the page, on white: what the words say the page shows at the
+      // view's centre is what the screen shows, premultiplied and straight;
+      // WebKit shows straight colour as premultiplied, which the words say
+      // an engine may.
+      await choose('scene', 'program');
+      await choose('how', 'passes');
+      await toLast();
+      await click('over-page');
+      // The picked pixel's mark, over the canvas, hidden.
+      await engine.evaluate(() => document.getElementById('marks').style.setProperty('visibility', 'hidden'));
+      const said = async () => (await text('order-step')).match(/and shows (\d+), (\d+), (\d+)/).slice(1).map(Number);
+      await show(cx, cy, await said(), 2);
+      await choose('premultiplied', 'no');
+      const straight = await said();
+      const otherwise = (await text('order-step')).match(/as WebKit's does, shows (\d+), (\d+), (\d+) here/)
+        .slice(1).map(Number);
+      await show(cx, cy, name === 'WebKit' ? otherwise : straight, 2);
+      await click('over-page');
       await click('order-leave');
       box = await place();
       await show(cx, cy, e.twoPasses, e.tolerance);

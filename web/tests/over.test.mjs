@@ -171,5 +171,11 @@ test('over the page, the history\'s alpha sums add up and its last line is the s
   await v.page.selectOption('#clear-alpha', '0');
   await v.page.selectOption('#backdrop', 'black');
   await v.page.selectOption('#premultiplied', 'no');
-  assert.match(await words(), /taking the colour as straight, adds \d+ % of black behind it/);
+  const straight = await words();
+  assert.match(straight, /taking the colour as straight, adds \d+ % of black behind it, and shows \d+, \d+, \d+ where the frame is \d+, \d+, \d+\. An engine that shows a canvas's colour as premultiplied whatever the canvas says, as WebKit's does, shows \d+, \d+, \d+ here; the page cannot read the screen to tell which this one does\./);
+  // This engine takes it as straight: the screen shows what the words say,
+  // at the pixel picked last.
+  const shown = straight.match(/and shows (\d+), (\d+), (\d+)/).slice(1).map(Number);
+  const screen = await v.pixel(150, 500);
+  assert.ok(screen.every((c, k) => Math.abs(c - shown[k]) <= 1), `the screen shows ${screen}, the words ${shown}`);
 }));
