@@ -10,9 +10,10 @@ export const look = `
 /* The frame over the page: its canvas, composited by the browser over the
    backdrop under it, both over the viewer. */
 #over-backdrop, #over { position: absolute; inset: 0; width: 100%; height: 100%; pointer-events: none; }
-#over-line { margin: 0.5rem 0 0; width: 0; min-width: 100%; display: flex; flex-wrap: wrap; gap: 0.25rem 0.5rem;
-             align-items: center; }
-#over-line select { font: inherit; min-height: 2.75rem; max-width: 100%; }
+#over-line, #over-choices { display: flex; flex-wrap: wrap; gap: 0.25rem 0.5rem; align-items: center; }
+#over-line { margin: 0.5rem 0 0; width: 0; min-width: 100%; }
+#over-choices[hidden] { display: none; }
+#over-line select, #over-line button { font: inherit; min-height: 2.75rem; max-width: 100%; }
 #differs { image-rendering: pixelated; }
 .outline { fill: none; vector-effect: non-scaling-stroke; stroke-linejoin: round; }
 #outline-under { stroke: #000; stroke-width: 4; }

@@ -80,16 +80,17 @@ export function lesson(surface) {
   byId('how-line').append(flip);
   // The frame over the page, and its choices: the backdrop, the blend, the
   // clear alpha and whether the canvas's colour is premultiplied, on a line
-  // of their own under the method's.
+  // of their own at the panel's end, where they take no room from the
+  // history on a small screen.
   const overButton = element('button', { type: 'button', id: 'over-page' }, 'Over the page');
   overButton.setAttribute('aria-pressed', 'false');
-  byId('how-line').append(overButton);
-  const overLine = element('p', { id: 'over-line', hidden: true });
-  byId('how-line').after(overLine);
+  const overLine = element('p', { id: 'over-line' }), overChoiceBox = element('span', { id: 'over-choices', hidden: true });
+  overLine.append(overButton, overChoiceBox);
+  byId('order').append(overLine);
   const overChooser = (id, label, titles) => {
     const choice = element('select', { id });
     choice.append(...Object.entries(titles).map(([name, title]) => new Option(title, name)));
-    overLine.append(element('label', { htmlFor: id }, label), choice);
+    overChoiceBox.append(element('label', { htmlFor: id }, label), choice);
     return choice;
   };
   const backdropChoice = overChooser('backdrop', 'Backdrop',
@@ -596,7 +597,7 @@ export function lesson(surface) {
   const overTo = (on) => {
     state.over = on;
     overButton.setAttribute('aria-pressed', String(on));
-    overLine.hidden = !on;
+    overChoiceBox.hidden = !on;
     showStep(state.at);
     history.show();
   };
