@@ -144,17 +144,19 @@ test('over the page, the history\'s alpha sums add up and its last line is the s
     const lines = await v.page.evaluate(() => [...document.querySelectorAll('#history-list li')]
       .map((item) => item.textContent));
     // Each alpha sum from its own numbers, and the alpha after it.
-    let alpha = 0;
+    let alpha = 0, blends = 0;
     for (const line of lines) {
       const sum = line.match(/alpha (\d+) × (\d+)\/255 \+ (\d+) × (\d+)\/255 = ([\d.]+)(?:, stored as (\d+))?;/);
       if (!sum)
         continue;
+      ++blends;
       const [s, sw, d, dw] = sum.slice(1, 5).map(Number);
       assert.equal(d, alpha, line);
       assert.ok(Math.abs((s * sw + d * dw) / 255 - Number(sum[5])) < 0.01, line);
       alpha = Number(sum[6] ?? sum[5]);
       assert.match(line, new RegExp(`with alpha ${alpha}\\.$`));
     }
+    assert.ok(blends > 0, `pixel ${x}, ${y}: no alpha summed in ${lines.join(' / ')}`);
     // Its colour sums as every history's, once the alpha's are taken out.
     const colours = lines.filter((line) => !/^The (canvas|page)/.test(line)).map((line) => line
       .replace(/ with alpha \d+(?=[.:;])/g, '').replace(/; alpha [^;]*(?=; after it)/, ''));
