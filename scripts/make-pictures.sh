@@ -14,6 +14,7 @@
 #   demo/web-contrast.png the contrast of one blended pass without culling
 #   demo/web-peel.png  the cube inside the cube peeled layer by layer
 #   demo/web-weighted.png weighted blending beside the exact result
+#   demo/web-over.png  the frame over a white page, washed out and mended
 #   demo/order-strip.png the page's drawing order of the same turn, each
 #                    face as it is drawn, captioned
 # Installs what it needs (the virtual display, xdotool, ImageMagick for the
@@ -85,6 +86,12 @@ montage -font DejaVu-Sans -background white -fill black -pointsize 15 -geometry 
   -label "weighted blended, equal weights" "$work/independent/weighted.png" \
   -label "exact per pixel, the reference" "$work/independent/exact.png" \
   -strip "$out/web-weighted.png"
+mkdir "$work/over"
+node web/tests/picture.mjs "$work/over" over
+montage -font DejaVu-Sans -background white -fill black -pointsize 15 -geometry 320x320+8+6 -tile 2x1 \
+  -label "the program's blend, cleared to alpha 0" "$work/over/washed.png" \
+  -label "the separate blend, cleared to alpha 1" "$work/over/mended.png" \
+  -strip "$out/web-over.png"
 mkdir "$work/order"
 node web/tests/picture.mjs "$work/order" order
 tiles=()
@@ -97,5 +104,5 @@ montage -font DejaVu-Sans -background white -fill black -pointsize 13 -geometry 
   "${tiles[@]}" -strip "$out/order-strip.png"
 echo "Wrote $out/turned.png, $out/strip.png, $out/web-page.png, $out/web-phone.png, $out/web-full.png," \
   "$out/web-history.png, $out/web-contrast.png, $out/web-inner.png, $out/web-peel.png," \
-  "$out/web-weighted.png and" \
+  "$out/web-weighted.png, $out/web-over.png and" \
   "$out/order-strip.png"

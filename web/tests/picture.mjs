@@ -20,6 +20,11 @@
 // each layer K, DIR/weighted.png, weighted blending with equal weights, and
 // DIR/exact.png, the exact result.
 //
+// node web/tests/picture.mjs DIR over: the same turned cube on the laptop,
+// its two culled passes' frame over the page on white: DIR/washed.png with
+// the program's blend and a clear alpha of 0, DIR/mended.png with the
+// separate blend and a clear alpha of 1.
+//
 // node web/tests/picture.mjs DIR order: the same turned cube on the laptop,
 // its drawing order step by step: DIR/step-N.png, the viewer at each step,
 // and DIR/captions.txt, a short caption for each, one a line.
@@ -34,6 +39,7 @@ const full = kind === 'full';
 const order = kind === 'order';
 const inner = kind === 'inner';
 const independent = kind === 'independent';
+const overPage = kind === 'over';
 const lesson = kind === 'history' || kind === 'contrast';
 const server = await serve();
 const browser = await launch();
@@ -117,6 +123,19 @@ if (order) {
   await shoot('weighted');
   await viewer.page.selectOption('#how', 'reference');
   await shoot('exact');
+} else if (overPage) {
+  await viewer.page.getByRole('button', { name: 'Drawing order' }).click();
+  await viewer.page.getByRole('button', { name: 'Pause', exact: true }).click();
+  await viewer.page.keyboard.press('End');
+  await viewer.page.getByRole('button', { name: 'Over the page' }).click();
+  await viewer.page.evaluate(() => {
+    for (const id of ['marks', 'differs'])
+      document.getElementById(id).style.visibility = 'hidden';
+  });
+  await viewer.page.locator('#viewer-box').screenshot({ path: `${out}/washed.png`, scale: 'css' });
+  await viewer.page.selectOption('#over-blend', 'separate');
+  await viewer.page.selectOption('#clear-alpha', '1');
+  await viewer.page.locator('#viewer-box').screenshot({ path: `${out}/mended.png`, scale: 'css' });
 } else if (lesson) {
   await viewer.page.getByRole('button', { name: 'Drawing order' }).click();
   await viewer.page.getByRole('button', { name: 'Pause', exact: true }).click();
