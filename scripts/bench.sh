@@ -36,7 +36,7 @@ bash scripts/run-web.sh --build-only >/dev/null
 ORVALIS_WEB_SITE="$(web_site)" ORVALIS_FACTS="$(facts_json "$web_build")" node web/tests/measure.mjs >"$results/web.json"
 ORVALIS_WEB_SITE="$(web_site)" ORVALIS_FACTS="$(facts_json "$web_build")" node web/tests/measure-screen.mjs \
   >"$results/web-screen.json"
-ORVALIS_WEB_SITE="$(web_site)" ORVALIS_FACTS="$(facts_json "$web_build")" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
-  node web/tests/measure-methods.mjs >"$results/web-methods.json"
+ORVALIS_WEB_SITE="$(web_site)" ORVALIS_FACTS="$(facts_json "$web_build")" node web/tests/measure-methods.mjs \
+  >"$results/web-methods.json"
 echo
 python3 bench/ratios.py "$results"

@@ -103,10 +103,12 @@ export const overBackground = (under, background) => [0, 1, 2].map((k) => under[
 const clamp = (w) => Math.min(3e3, Math.max(1e-2, w));
 export const weights = {
   equal: { title: 'equal weights', formula: 'w = 1', of: () => 1, glsl: '1.0' },
-  distance: { title: 'by distance, squared', formula: 'w = α × clamp(10 / (10⁻⁵ + (|z| / 5)² + (|z| / 200)⁶), 0.01, 3000)',
+  distance: { title: 'by distance, squared',
+              formula: 'w = α × clamp(10 / (10⁻⁵ + (|z| / 5)² + (|z| / 200)⁶), 0.01, 3000)',
               of: (a, z) => a * clamp(10 / (1e-5 + (Math.abs(z) / 5) ** 2 + (Math.abs(z) / 200) ** 6)),
               glsl: 'a * clamp(10.0 / (1e-5 + pow(abs(z) / 5.0, 2.0) + pow(abs(z) / 200.0, 6.0)), 1e-2, 3e3)' },
-  farther: { title: 'by distance, cubed', formula: 'w = α × clamp(10 / (10⁻⁵ + (|z| / 10)³ + (|z| / 200)⁶), 0.01, 3000)',
+  farther: { title: 'by distance, cubed',
+             formula: 'w = α × clamp(10 / (10⁻⁵ + (|z| / 10)³ + (|z| / 200)⁶), 0.01, 3000)',
              of: (a, z) => a * clamp(10 / (1e-5 + (Math.abs(z) / 10) ** 3 + (Math.abs(z) / 200) ** 6)),
              glsl: 'a * clamp(10.0 / (1e-5 + pow(abs(z) / 10.0, 3.0) + pow(abs(z) / 200.0, 6.0)), 1e-2, 3e3)' },
   depth: { title: 'by depth', formula: 'w = α × clamp(3000 × (1 − d)³, 0.01, 3000)',

@@ -10,7 +10,15 @@ export const look = `
 /* The frame over the page: its canvas, composited by the browser over the
    backdrop under it, both over the viewer. */
 #over-backdrop, #over { position: absolute; inset: 0; width: 100%; height: 100%; pointer-events: none; }
-#over-line, #over-choices { display: flex; flex-wrap: wrap; gap: 0.25rem 0.5rem; align-items: center; }
+/* Only where the panel stands beside the viewer with room under its
+   history: elsewhere a line more would take the view's room or the
+   history's first lines. */
+#over-line { display: none; }
+@media (min-aspect-ratio: 6 / 5) and (min-height: 521px) {
+  #over-line { display: flex; }
+}
+#over-line, #over-choices { flex-wrap: wrap; gap: 0.25rem 0.5rem; align-items: center; }
+#over-choices { display: flex; }
 #over-line { margin: 0.5rem 0 0; width: 0; min-width: 100%; }
 #over-choices[hidden] { display: none; }
 #over-line select, #over-line button { font: inherit; min-height: 2.75rem; max-width: 100%; }

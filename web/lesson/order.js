@@ -103,7 +103,8 @@ export function lesson(surface) {
   // The picture shown, as a pixel's history names it: the method's, or the
   // exact result flipped to in its place; in the program's cube, alone.
   const shownName = () => registry[state.method].title + (state.kind === 'layers'
-    ? `, ${state.steps.length} of ${state.entry.depth} layers` : state.kind === 'passes' ? `, ${weights[state.weight].title}` : '');
+    ? `, ${state.steps.length} of ${state.entry.depth} layers`
+    : state.kind === 'passes' ? `, ${weights[state.weight].title}` : '');
   const methodName = () => (state.flipped ? `the exact result, in place of ${shownName()}` : shownName()) +
     (state.sceneName === 'program' ? '' : `, in ${sceneChoice.selectedOptions[0].textContent}`);
   const history = new PixelHistory(surface, state, { marked: () => showMarks(), linesAt: (x, y) => linesAt(x, y),
@@ -194,8 +195,10 @@ export function lesson(surface) {
   // Whether the method shown has a picture of its own, which the exact
   // result can be flipped to in place of.
   const ownPicture = () => state.kind !== 'exact';
-  // The frame over the page is a list of drawings' own, at its step.
-  const overShown = () => state.over && state.kind === 'drawings' && !state.flipped;
+  // The frame over the page is a list of drawings' own, at its step, where
+  // the screen has room for its choices.
+  const overShown = () => state.over && state.kind === 'drawings' && !state.flipped &&
+    getComputedStyle(overLine).display !== 'none';
   const overChoices = () => ({ backdrop: backdropChoice.value, blend: blendChoice.value,
                                clearAlpha: Number(clearChoice.value), premultiplied: premultipliedChoice.value === 'yes' });
   // The frame's bytes, alpha and all, at the drawing buffer's size, put into
@@ -402,8 +405,8 @@ export function lesson(surface) {
   }
   // A method with no drawings in a scene is not offered there: the nested
   // order where no object lies inside another. Found once a scene, while
-  // the order is open: its scenes do not change.
-  // A method the engine cannot run is disabled, and says why.
+  // the order is open: its scenes do not change. A method the engine cannot
+  // run is disabled too, and its option says why.
   function offer(sceneName) {
     if (!state.offered.has(sceneName)) {
       const scene = state.scenes[sceneName];
@@ -583,7 +586,7 @@ export function lesson(surface) {
   surface.refitted = () => {
     if (!state.opened)
       return;
-    if (state.flipped || !ownPicture() || state.kind !== 'drawings')
+    if (state.flipped || state.kind !== 'drawings' || state.over)
       showStep(state.at, true);
     history.show();
   };
@@ -650,9 +653,10 @@ export function lesson(surface) {
       const recorded = record.scene();
       if (!recorded)
         return false;
-      Object.assign(state, { record, scenes: scenesOf(recorded), turn: turnOf(recorded), measured: new Map(), exact: null,
-                             memory: new Memory(), screen: null, screenMemory: new Memory(), offered: new Map(),
-                             can: null, layers: wanted.layers ?? null, weight: wanted.weights ?? 'equal' });
+      Object.assign(state, { record, scenes: scenesOf(recorded), turn: turnOf(recorded), measured: new Map(),
+                             exact: null, memory: new Memory(), screen: null, screenMemory: new Memory(),
+                             offered: new Map(), can: null, layers: wanted.layers ?? null,
+                             weight: wanted.weights ?? 'equal' });
       sceneChoice.value = wanted.scene ?? 'program';
       how.value = wanted.how ?? 'passes';
       history.clear();
