@@ -102,9 +102,7 @@ export function lesson(surface) {
   const overPage = new OverPage(surface.box, byId('differs'));
   // The picture shown, as a pixel's history names it: the method's, or the
   // exact result flipped to in its place; in the program's cube, alone.
-  const shownName = () => registry[state.method].title + (state.kind === 'layers'
-    ? `, ${state.steps.length} of ${state.entry.depth} layers`
-    : state.kind === 'passes' ? `, ${weights[state.weight].title}` : '');
+  const shownName = () => registry[state.method].title + (kinds[state.kind].named?.() ?? '');
   const methodName = () => (state.flipped ? `the exact result, in place of ${shownName()}` : shownName()) +
     (state.sceneName === 'program' ? '' : `, in ${sceneChoice.selectedOptions[0].textContent}`);
   const history = new PixelHistory(surface, state, { marked: () => showMarks(), linesAt: (x, y) => linesAt(x, y),
@@ -138,66 +136,26 @@ export function lesson(surface) {
     }
     return state.screen;
   }
-  // A method's drawings in a scene and their counts in the program's
-  // window, once each; what is wrong with them once its last step is first
-  // shown (verdictOf), which needs the scene's exact result.
+  // A method's entry in a scene, measured once in the program's window by
+  // its kind (its steps, and what its verdict needs); what is wrong with it
+  // once its last step is first shown (verdictOf), which needs the scene's
+  // exact result.
   function measuredFor(sceneName, name) {
-    const kind = registry[name].kind;
-    const key = `${sceneName} ${name}${kind === 'passes' ? ` ${state.weight}` : ''}`;
-    if (!state.measured.has(key)) {
-      const scene = state.scenes[sceneName];
-      const step = (count) => ({ count, outline: [], kept: 1 });
-      if (kind === 'exact') {
-        const r = exactOf(sceneName).result;
-        state.measured.set(key, { sceneName, kind, draws: null, width: r.width, height: r.height, verdict: null,
-                                  steps: r.counts.map(step) });
-      } else if (kind === 'layers') {
-        // Peeled whole once, in the program's window; fewer layers are its
-        // first steps.
-        const r = exactOf(sceneName).result, space = windowSpace(scene);
-        const peeled = state.record.withGL((gl) => depthPeel(gl, scene, space, r.layers));
-        state.measured.set(key, { sceneName, kind, draws: null, width: r.width, height: r.height, depth: r.layers,
-                                  beyond: r.counts, pictures: peeled.pictures, verdicts: new Map(),
-                                  format: capabilities().format, steps: peeled.counts.map(step) });
-      } else if (kind === 'passes') {
-        const space = windowSpace(scene);
-        const w = state.record.withGL((gl) => weightedBlended(gl, scene, space, state.weight));
-        state.measured.set(key, { sceneName, kind, draws: null, width: space.width, height: space.height,
-                                  pictures: w.pictures, passes: w.passes, format: w.format, verdicts: new Map(),
-                                  steps: w.pictures.map(() => step(0)) });
-      } else {
-        const draws = registry[name].draws(scene);
-        const counts = state.record.withGL((gl) => measure(gl, scene, draws, windowSpace(scene)));
-        state.measured.set(key, { sceneName, kind, draws, width: counts.width, height: counts.height, last: counts.last,
-                                  steps: describe(scene, draws, counts.steps), verdict: draws.length ? undefined : null });
-      }
-    }
+    const { kind } = registry[name];
+    const key = `${sceneName} ${name}${kinds[kind].keyed?.() ?? ''}`;
+    if (!state.measured.has(key))
+      state.measured.set(key, { sceneName, kind, ...kinds[kind].measure(state.scenes[sceneName], sceneName, name) });
     return state.measured.get(key);
   }
-  // A GPU method's is its last picture's, with as many layers as are shown.
-  function verdictOf(entry) {
-    if (entry.kind === 'layers' || entry.kind === 'passes') {
-      const last = state.steps.length;
-      if (!entry.verdicts.has(last)) {
-        const { found, result } = exactOf(entry.sceneName);
-        entry.verdicts.set(last, wrong(found, result, [], entry.pictures[last - 1]));
-      }
-      return entry.verdicts.get(last);
-    }
-    if (entry.verdict === undefined) {
-      const { found, result } = exactOf(entry.sceneName);
-      entry.verdict = wrong(found, result, entry.draws, entry.last);
-    }
-    return entry.verdict;
-  }
+  const verdictOf = (entry) => kinds[entry.kind].verdict(entry);
   // What the engine can do, tried once the order is open.
   const capabilities = () => (state.can ??= state.record.withGL((gl) => capabilitiesOf(gl)));
   // Whether the method shown has a picture of its own, which the exact
   // result can be flipped to in place of.
-  const ownPicture = () => state.kind !== 'exact';
+  const ownPicture = () => kinds[state.kind].own !== false;
   // The frame over the page is a list of drawings' own, at its step, where
   // the screen has room for its choices.
-  const overShown = () => state.over && state.kind === 'drawings' && !state.flipped &&
+  const overShown = () => state.over && !!kinds[state.kind].over && !state.flipped &&
     getComputedStyle(overLine).display !== 'none';
   const overChoices = () => ({ backdrop: backdropChoice.value, blend: blendChoice.value,
                                clearAlpha: Number(clearChoice.value), premultiplied: premultipliedChoice.value === 'yes' });
@@ -257,26 +215,19 @@ export function lesson(surface) {
   // The view of the step shown, or of the exact result where it is flipped
   // to, as the window holds it (and draws it again when it must); a GPU
   // method's says what it drew.
-  function view(gl) {
-    const { scene, draws, at: count } = state;
-    if (state.flipped || state.kind === 'exact') {
-      // The screen's layers, which at an edge may be fewer than the window's.
-      const exact = screenExactOf(state.sceneName).result;
-      const picture = state.flipped ? exact.last : exact.pictures[Math.min(count, exact.layers) - 1];
-      painterOf(gl).showPicture(picture, exact.width, exact.height);
-    } else if (state.kind === 'layers') {
-      return depthPeel(gl, scene, bufferSpace(gl), count, { read: false, screen: true });
-    } else if (state.kind === 'passes') {
-      return weightedBlended(gl, scene, bufferSpace(gl), state.weight, { read: false, screen: true, show: count - 1 });
-    } else {
-      painterOf(gl).show(scene, draws, count);
-    }
+  const view = (gl) => (state.flipped ? exactView(gl) : kinds[state.kind].view(gl));
+  // The exact result's picture shown, or its layers: the screen's, which at
+  // an edge may be fewer than the window's.
+  function exactView(gl) {
+    const exact = screenExactOf(state.sceneName).result;
+    const picture = state.flipped ? exact.last : exact.pictures[Math.min(state.at, exact.layers) - 1];
+    painterOf(gl).showPicture(picture, exact.width, exact.height);
   }
   // A GPU method, its own picture shown, is drawn live: over each frame the
   // program draws, from that frame's record, so that the learner turns the
   // scene (a drag, the arrow keys, Spin, a pinch) and sees the method at the
   // program's frame rate; once the turn stops, the counts are made again.
-  const isLive = () => (state.kind === 'layers' || state.kind === 'passes') && !state.flipped;
+  const isLive = () => !!kinds[state.kind].gpu && !state.flipped;
   const turnOf = (recorded) => recorded.draws.map((d) => `${Array.from(d.matrix).join(',')} ${d.modes.blend}`).join(';');
   const one = new Uint8Array(4);
   // A drawing waited for: how long it took, in milliseconds.
@@ -290,7 +241,7 @@ export function lesson(surface) {
   function timedView(gl) {
     const { time, drawn } = timed(gl, () => view(gl));
     state.cost = { passes: drawn.passes, width: gl.drawingBufferWidth, height: gl.drawingBufferHeight,
-                   ...targetsOf(gl, `buffer ${state.kind === 'layers' ? 'peel' : 'weighted'}`) };
+                   ...targetsOf(gl, `buffer ${kinds[state.kind].gpu}`) };
     return time;
   }
   function liveView(gl) {
@@ -375,20 +326,12 @@ export function lesson(surface) {
     if (state.turning)
       return;
     const live = isLive() ? (last ? costText(state.cost) : '') + liveText(state.frameTime, state.passesTime) : '';
-    byId('order-step').textContent = state.kind === 'drawings'
-      ? stepText(state.steps[count - 1], count, layers, verdict, flipped) + turnWords() +
-        (state.method === 'sortedNoDepthWrites' && verdict && last ? noDepthWritesText(verdict.orderErrors) : '')
-      : state.kind === 'layers'
-        ? peelText({ at: count, layers, count: state.steps[count - 1].count, depth: entry.depth,
-                     beyond: entry.beyond[layers] ?? 0, verdict, format: entry.format, flipped }) + live
-        : state.kind === 'passes'
-          ? weightedText({ at: count, weight: state.weight, passes: entry.passes, format: entry.format, verdict,
-                           flipped }) + live
-          : layerText(count, layers, state.steps[count - 1].count);
+    byId('order-step').textContent = kinds[state.kind].words({ at: count, steps: layers, last, entry, verdict,
+                                                               flipped }) + live;
     const frame = showOver();
     if (frame)
       byId('order-step').textContent += overText(overAt(frame, history.pixelNow()), backdrops);
-    overButton.disabled = state.kind !== 'drawings';
+    overButton.disabled = !kinds[state.kind].over;
     byId('order-back').disabled = state.at === 1;
     byId('order-next').disabled = state.at === state.steps.length;
     showMarks();
@@ -488,7 +431,7 @@ export function lesson(surface) {
     if (lost())
       return false;
     const { kind } = registry[name];
-    if (kind === 'layers' || kind === 'passes')
+    if (kinds[kind].gpu)
       capabilities();
     offer(sceneName);
     const option = [...how.options].find((o) => o.value === name);
@@ -496,18 +439,9 @@ export function lesson(surface) {
       return false;
     const scene = state.scenes[sceneName];
     const entry = measuredFor(sceneName, name), { draws, width, height } = entry;
-    let { steps } = entry;
-    if (kind === 'layers') {
-      // As many layers as are asked, up to the scene's depth; all of them
-      // where none are.
-      const layers = Math.min(state.layers ?? entry.depth, entry.depth);
-      layersChoice.replaceChildren(...entry.steps.map((_, k) => new Option(String(k + 1), String(k + 1))));
-      layersChoice.value = String(layers);
-      steps = steps.slice(0, layers);
-    }
-    showChooser(layersChoice, kind === 'layers');
-    showChooser(weightChoice, kind === 'passes');
-    weightChoice.value = state.weight;
+    const steps = kinds[kind].steps?.(entry) ?? entry.steps;
+    showChooser(layersChoice, kinds[kind].chooser === layersChoice);
+    showChooser(weightChoice, kinds[kind].chooser === weightChoice);
     Object.assign(state, { sceneName, scene, method: name, kind, entry, draws, steps, width, height, verdict: null });
     marks.setAttribute('viewBox', `0 0 ${width} ${height}`);
     differs.width = width;
@@ -527,55 +461,176 @@ export function lesson(surface) {
   function linesAt(x, y) {
     if (lost())
       return null;
-    const { scene, draws } = state;
-    if (state.kind === 'drawings' && !state.flipped) {
-      // Over the page, the frame as drawn there, its alpha summed too, and
-      // what the page shows of it.
-      const drawn = overShown() ? overScene(scene, overChoices()) : scene;
-      const found = state.record.withGL((gl) => pixelHistory(gl, drawn, draws, x, y));
-      if (!found)
-        return null;
-      const items = historyLines({ ...found, blend: drawn.blend, alpha: overShown() }, state.steps);
-      if (overShown()) {
-        const frame = showOver();
-        items.push(...overLines(overAt(frame, [x, y]), backdrops).map((text) => [state.steps.length, text]));
-      }
-      return { width: found.width, height: found.height, items };
-    }
-    const { found, result } = screenExactOf(state.sceneName), { width, height } = result;
+    return state.flipped ? exactLinesAt(x, y) : kinds[state.kind].lines(x, y);
+  }
+  // A pixel of the screen through the exact result: its fragments far to
+  // near from the screen's own exact result, named; null outside it.
+  function fragmentsAt(x, y) {
+    const { scene } = state, { found, result } = screenExactOf(state.sceneName), { width, height } = result;
     if (x < 0 || y < 0 || x >= width || y >= height)
       return null;
     const faces = scene.faces.map((face, i) => ({ ...face, face: i }));
     const named = describe(scene, faces, faces.map(() => ({ nearer: {} })));
-    let over = clearBytes(scene).slice(0, 3);
-    const cleared = over, i = (height - 1 - y) * width + x;
-    if (!state.flipped && (state.kind === 'layers' || state.kind === 'passes')) {
-      // The method drawn on the screen, and its pixel read there.
-      const { screen, space } = state.record.withGL((gl) => {
-        view(gl);
-        const bytes = new Uint8Array(4);
-        gl.readPixels(x, height - 1 - y, 1, 1, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, bytes);
-        return { screen: Array.from(bytes.subarray(0, 3)), space: bufferSpace(gl) };
-      });
-      const here = sortedAt(scene, found, i).map((f) => ({ ...f, name: sideName(named[f.face]),
-                                                            blend: scene.faces[f.face].modes.blend }));
-      const items = state.kind === 'layers'
-        ? peelLines(cleared, here.reverse(), state.steps.length, screen)
-        : weightedLines(cleared, here.sort((a, b) => a.face - b.face)
-          .map((f) => ({ ...f, z: eyeZ(scene.faces[f.face], space, x, height - 1 - y, f.depth) })), state.weight, screen,
-                        Array.from(result.last.subarray(i * 4, i * 4 + 3)));
-      return { width, height, items };
-    }
-    const fragmentsHere = sortedAt(scene, found, i).map((f) => {
-      const blend = scene.faces[f.face].modes.blend;
-      if (f.counts)
-        over = blendOver(f.colour, over, blend, scene.blend);
-      return { name: sideName(named[f.face]), depth: f.depth, colour: f.colour, blend, counts: f.counts, after: over };
-    });
-    // The whole exact picture is shown where it is flipped to: every line is.
-    const items = exactLines(cleared, fragmentsHere, scene.blend);
-    return { width, height, items: ownPicture() ? items.map(([, text]) => [0, text]) : items };
+    const i = (height - 1 - y) * width + x;
+    return { width, height, cleared: clearBytes(scene).slice(0, 3), exact: Array.from(result.last.subarray(i * 4, i * 4 + 3)),
+             fragments: sortedAt(scene, found, i).map((f) => ({ ...f, name: sideName(named[f.face]),
+                                                                blend: scene.faces[f.face].modes.blend })) };
   }
+  // The exact history: every fragment far to near, each blended over the
+  // farther ones; where it is flipped to, the whole picture is shown, and
+  // every line is.
+  function exactLinesAt(x, y) {
+    const here = fragmentsAt(x, y);
+    if (!here)
+      return null;
+    let over = here.cleared;
+    const fragmentsHere = here.fragments.map((f) => {
+      if (f.counts)
+        over = blendOver(f.colour, over, f.blend, state.scene.blend);
+      return { ...f, after: over };
+    });
+    const items = exactLines(here.cleared, fragmentsHere, state.scene.blend);
+    return { width: here.width, height: here.height, items: state.flipped ? items.map(([, text]) => [0, text]) : items };
+  }
+  // A GPU method's history at a pixel: the method drawn on the screen and
+  // its pixel read there, beside the exact result's fragments there.
+  function gpuLinesAt(x, y, lines) {
+    const here = fragmentsAt(x, y);
+    if (!here)
+      return null;
+    const { screen, space } = state.record.withGL((gl) => {
+      view(gl);
+      const bytes = new Uint8Array(4);
+      gl.readPixels(x, here.height - 1 - y, 1, 1, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, bytes);
+      return { screen: Array.from(bytes.subarray(0, 3)), space: bufferSpace(gl) };
+    });
+    return { width: here.width, height: here.height, items: lines(here, screen, space) };
+  }
+
+  // What each kind of method in the registry is in the panel: its entry,
+  // measured once a scene in the program's window, with its steps
+  // (`measure`); its verdict at its last step (`verdict`); its view at a
+  // step (`view`); its step's words (`words`); a picked pixel's history
+  // through it (`lines`); and where they differ, its title's addition
+  // (`named`), what else keys its entry (`keyed`), its chooser and the steps
+  // it shows of its entry (`steps`), its link's pairs (`link`), whether its
+  // frame can be shown over the page (`over`), and, for a method on the GPU,
+  // drawn live over the program's frames, the prefix of its targets
+  // (`gpu`).
+  const stepOf = (count) => ({ count, outline: [], kept: 1 });
+  // A GPU method's verdict: its last picture's, with as many layers as are shown.
+  function pictureVerdict(entry) {
+    const last = state.steps.length;
+    if (!entry.verdicts.has(last)) {
+      const { found, result } = exactOf(entry.sceneName);
+      entry.verdicts.set(last, wrong(found, result, [], entry.pictures[last - 1]));
+    }
+    return entry.verdicts.get(last);
+  }
+  const kinds = {
+    drawings: {
+      over: true,
+      measure(scene, sceneName, name) {
+        const draws = registry[name].draws(scene);
+        const counts = state.record.withGL((gl) => measure(gl, scene, draws, windowSpace(scene)));
+        return { draws, width: counts.width, height: counts.height, last: counts.last,
+                 steps: describe(scene, draws, counts.steps), verdict: draws.length ? undefined : null };
+      },
+      verdict(entry) {
+        if (entry.verdict === undefined) {
+          const { found, result } = exactOf(entry.sceneName);
+          entry.verdict = wrong(found, result, entry.draws, entry.last);
+        }
+        return entry.verdict;
+      },
+      view: (gl) => painterOf(gl).show(state.scene, state.draws, state.at),
+      words: ({ at, steps, last, verdict, flipped }) => stepText(state.steps[at - 1], at, steps, verdict, flipped) +
+        turnWords() + (state.method === 'sortedNoDepthWrites' && verdict && last
+          ? noDepthWritesText(verdict.orderErrors) : ''),
+      // Over the page, the frame as drawn there, its alpha summed too, and
+      // what the page shows of it.
+      lines(x, y) {
+        const { scene, draws } = state, drawn = overShown() ? overScene(scene, overChoices()) : scene;
+        const found = state.record.withGL((gl) => pixelHistory(gl, drawn, draws, x, y));
+        if (!found)
+          return null;
+        const items = historyLines({ ...found, blend: drawn.blend, alpha: overShown() }, state.steps);
+        if (overShown())
+          items.push(...overLines(overAt(showOver(), [x, y]), backdrops).map((text) => [state.steps.length, text]));
+        return { width: found.width, height: found.height, items };
+      },
+    },
+    // Peeled whole once, in the program's window; fewer layers are its
+    // first steps.
+    layers: {
+      gpu: 'peel',
+      chooser: layersChoice,
+      named: () => `, ${state.steps.length} of ${state.entry.depth} layers`,
+      link: () => ({ layers: state.steps.length }),
+      // As many layers as are asked, up to the scene's depth; all of them
+      // where none are.
+      steps(entry) {
+        const layers = Math.min(state.layers ?? entry.depth, entry.depth);
+        layersChoice.replaceChildren(...entry.steps.map((_, k) => new Option(String(k + 1), String(k + 1))));
+        layersChoice.value = String(layers);
+        return entry.steps.slice(0, layers);
+      },
+      measure(scene, sceneName) {
+        const r = exactOf(sceneName).result, space = windowSpace(scene);
+        const peeled = state.record.withGL((gl) => depthPeel(gl, scene, space, r.layers));
+        return { draws: null, width: r.width, height: r.height, depth: r.layers, beyond: r.counts,
+                 pictures: peeled.pictures, verdicts: new Map(), format: capabilities().format,
+                 steps: peeled.counts.map(stepOf) };
+      },
+      verdict: pictureVerdict,
+      view: (gl) => depthPeel(gl, state.scene, bufferSpace(gl), state.at, { read: false, screen: true }),
+      words: ({ at, steps, entry, verdict, flipped }) => peelText({ at, layers: steps,
+        count: state.steps[at - 1].count, depth: entry.depth, beyond: entry.beyond[steps] ?? 0, verdict,
+        format: entry.format, flipped }),
+      lines: (x, y) => gpuLinesAt(x, y, (here, screen) => peelLines(here.cleared, here.fragments.reverse(),
+                                                                    state.steps.length, screen)),
+    },
+    passes: {
+      gpu: 'weighted',
+      chooser: weightChoice,
+      named: () => `, ${weights[state.weight].title}`,
+      keyed: () => ` ${state.weight}`,
+      link: () => ({ weights: state.weight }),
+      steps(entry) {
+        weightChoice.value = state.weight;
+        return entry.steps;
+      },
+      measure(scene) {
+        const space = windowSpace(scene);
+        const w = state.record.withGL((gl) => weightedBlended(gl, scene, space, state.weight));
+        return { draws: null, width: space.width, height: space.height, pictures: w.pictures, passes: w.passes,
+                 format: w.format, verdicts: new Map(), steps: w.pictures.map(() => stepOf(0)) };
+      },
+      verdict: pictureVerdict,
+      view: (gl) => weightedBlended(gl, state.scene, bufferSpace(gl), state.weight,
+                                    { read: false, screen: true, show: state.at - 1 }),
+      words: ({ at, entry, verdict, flipped }) => weightedText({ at, weight: state.weight, passes: entry.passes,
+                                                                 format: entry.format, verdict, flipped }),
+      // Every fragment there in the scene's order, with its distance from
+      // the eye.
+      lines: (x, y) => gpuLinesAt(x, y, (here, screen, space) => weightedLines(here.cleared, here.fragments
+        .sort((a, b) => a.face - b.face).map((f) => ({ ...f, z: eyeZ(state.scene.faces[f.face], space, x,
+                                                                         here.height - 1 - y, f.depth) })),
+        state.weight, screen, here.exact)),
+    },
+    // The reference itself, which has no picture of its own to flip from.
+    exact: {
+      own: false,
+      measure(scene, sceneName) {
+        const r = exactOf(sceneName).result;
+        return { draws: null, width: r.width, height: r.height, verdict: null, steps: r.counts.map(stepOf) };
+      },
+      verdict: () => null,
+      view: exactView,
+      words: ({ at, steps }) => layerText(at, steps, state.steps[at - 1].count),
+      lines: exactLinesAt,
+    },
+  };
 
   const stepTo = (at) => {
     play(false);
@@ -586,8 +641,7 @@ export function lesson(surface) {
   surface.refitted = () => {
     if (!state.opened)
       return;
-    if (state.flipped || state.kind !== 'drawings' || state.over)
-      showStep(state.at, true);
+    showStep(state.at, true);
     history.show();
   };
   const back = () => stepTo(state.at - 1);
@@ -679,7 +733,7 @@ export function lesson(surface) {
           offer(state.sceneName);
         }
       });
-      if (wanted.layers && state.kind === 'layers' && wanted.layers > state.entry.depth)
+      if (wanted.layers && state.entry.depth && wanted.layers > state.entry.depth)
         bad.push(`layers=${wanted.layers}`);
       byId('order').hidden = false;
       marks.removeAttribute('hidden');
@@ -699,8 +753,7 @@ export function lesson(surface) {
     // whether the exact result is shown in its place, and picked pixel (its
     // centre in the program's window, with the drawing buffer's size, or null).
     state: () => ({ scene: state.sceneName, how: state.method, step: state.at, exact: state.flipped,
-                    layers: state.kind === 'layers' ? state.steps.length : null,
-                    weights: state.kind === 'passes' ? state.weight : 'equal',
+                    layers: null, weights: 'equal', ...kinds[state.kind].link?.(),
                     pixel: history.windowPoint() && { at: history.windowPoint(),
                                                       buffer: [surface.canvas.width, surface.canvas.height] } }),
     // Leaving the drawing order, whatever leaves it: the panel and the marks
