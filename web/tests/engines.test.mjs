@@ -308,6 +308,8 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
       await choose('scene', 'program');
       await choose('how', 'passes');
       await toLast();
+      // The line of its choices shown as on a wide screen: this window is square.
+      await engine.evaluate(() => document.getElementById('over-line').style.setProperty('display', 'flex'));
       await click('over-page');
       // The picked pixel's mark, over the canvas, hidden.
       await engine.evaluate(() => document.getElementById('marks').style.setProperty('visibility', 'hidden'));
@@ -319,6 +321,7 @@ for (const [name, open] of [['Firefox', firefox], ['WebKit', webkit]]) {
         .slice(1).map(Number);
       await show(cx, cy, name === 'WebKit' ? otherwise : straight, 2);
       await click('over-page');
+      await engine.evaluate(() => document.getElementById('over-line').style.removeProperty('display'));
       await click('order-leave');
       box = await place();
       await show(cx, cy, e.twoPasses, e.tolerance);
