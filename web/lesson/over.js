@@ -9,7 +9,7 @@ const GL_SRC_ALPHA = 0x0302, GL_ONE_MINUS_SRC_ALPHA = 0x0303, GL_ONE = 1;
 const GL_TEXTURE_2D = 0x0DE1;
 
 // The backdrops, each by name with its title and its CSS background; the
-// page's own colour is read from the page as it is shown.
+// page's own colour is read from the page as it is shown (pageColour).
 export const backdrops = {
   white: { title: 'white', css: 'rgb(255, 255, 255)' },
   black: { title: 'black', css: 'rgb(0, 0, 0)' },
@@ -18,6 +18,17 @@ export const backdrops = {
   page: { title: 'the page\'s own colour', css: null },
 };
 export const backdropNames = Object.keys(backdrops);
+
+// The colour the page shows behind its content: its body's background, or
+// its root's, or, where both are transparent, the browser's white.
+function pageColour() {
+  for (const element of [document.body, document.documentElement]) {
+    const colour = getComputedStyle(element).backgroundColor, parts = colour.match(/[\d.]+/g) ?? [];
+    if (parts.length === 3 || (parts.length === 4 && Number(parts[3]) > 0))
+      return colour;
+  }
+  return 'rgb(255, 255, 255)';
+}
 
 // The blends: the program's own (glBlendFunc, the same factors for alpha as
 // for colour), or the separate blend, whose alpha adds coverage.
@@ -109,7 +120,7 @@ export class OverPage {
     gl.texImage2D(GL_TEXTURE_2D, 0, 0x1908 /* GL_RGBA */, width, height, 0, 0x1908, 0x1401 /* GL_UNSIGNED_BYTE */,
                   bytes);
     gl.drawArrays(0x0005 /* GL_TRIANGLE_STRIP */, 0, 4);
-    this.backdrop.style.background = backdrops[backdrop].css ?? getComputedStyle(document.body).backgroundColor;
+    this.backdrop.style.background = backdrops[backdrop].css ?? pageColour();
     this.backdrop.hidden = false;
     this.canvas.hidden = false;
   }
@@ -119,7 +130,7 @@ export class OverPage {
   backdropAt(name, x, y) {
     if (name === 'checker')
       return (Math.floor(x / 16) + Math.floor(y / 16)) % 2 === 0 ? [204, 204, 204] : [255, 255, 255];
-    const css = backdrops[name].css ?? getComputedStyle(document.body).backgroundColor;
+    const css = backdrops[name].css ?? pageColour();
     return css.match(/\d+/g).slice(0, 3).map(Number);
   }
 

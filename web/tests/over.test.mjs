@@ -180,4 +180,14 @@ test('over the page, the history\'s alpha sums add up and its last line is the s
   const shown = straight.match(/and shows (\d+), (\d+), (\d+)/).slice(1).map(Number);
   const screen = await v.pixel(150, 500);
   assert.ok(screen.every((c, k) => Math.abs(c - shown[k]) <= 1), `the screen shows ${screen}, the words ${shown}`);
+  // The page's own colour, which is the browser's white behind a page that
+  // sets none.
+  await v.page.selectOption('#backdrop', 'page');
+  await v.page.selectOption('#premultiplied', 'yes');
+  const onPage = await words();
+  assert.match(onPage, / Over the page, on the page's own colour: .* adds \d+ % of the page's own colour behind it, and shows/);
+  const shownOnPage = onPage.match(/and shows (\d+), (\d+), (\d+)/).slice(1).map(Number);
+  const screenOnPage = await v.pixel(150, 500);
+  assert.ok(screenOnPage.every((c, k) => Math.abs(c - shownOnPage[k]) <= 1),
+            `on the page's colour the screen shows ${screenOnPage}, the words ${shownOnPage}`);
 }));
