@@ -77,6 +77,9 @@ export class OverPage {
   canvasFor(premultiplied) {
     if (this.canvas && this.premultiplied === premultiplied && !this.gl.isContextLost())
       return this.gl;
+    // The old context let go at once: a browser keeps only a few alive,
+    // and would take the oldest, the viewer's own, first.
+    this.gl?.getExtension('WEBGL_lose_context')?.loseContext();
     this.canvas?.remove();
     this.canvas = Object.assign(document.createElement('canvas'), { id: 'over' });
     this.canvas.setAttribute('aria-hidden', 'true');
