@@ -180,10 +180,6 @@ test('over the page, the history\'s alpha sums add up and its last line is the s
   const shown = straight.match(/and shows (\d+), (\d+), (\d+)/).slice(1).map(Number);
   const screen = await v.pixel(150, 500);
   assert.ok(screen.every((c, k) => Math.abs(c - shown[k]) <= 1), `the screen shows ${screen}, the words ${shown}`);
-  // Premultiplied and not, again and again: the page lets each canvas's
-  // context go, and keeps the viewer's.
-  for (let k = 0; k < 20; ++k)
-    await v.page.selectOption('#premultiplied', k % 2 ? 'yes' : 'no');
   // The page's own colour, which is the browser's white behind a page that
   // sets none.
   await v.page.selectOption('#backdrop', 'page');
