@@ -180,14 +180,20 @@ test('over the page, the history\'s alpha sums add up and its last line is the s
   const shown = straight.match(/and shows (\d+), (\d+), (\d+)/).slice(1).map(Number);
   const screen = await v.pixel(150, 500);
   assert.ok(screen.every((c, k) => Math.abs(c - shown[k]) <= 1), `the screen shows ${screen}, the words ${shown}`);
-  // The page's own colour, which is the browser's white behind a page that
-  // sets none.
+  // The page's own colour: the browser's white behind a page that sets
+  // none, and here one its body sets.
   await v.page.selectOption('#backdrop', 'page');
   await v.page.selectOption('#premultiplied', 'yes');
+  assert.match(await words(), /and shows \d+, \d+, \d+/);
+  await v.page.evaluate(() => { document.body.style.background = 'rgb(250, 240, 200)'; });
+  await v.page.selectOption('#backdrop', 'white');
+  await v.page.selectOption('#backdrop', 'page');
   const onPage = await words();
   assert.match(onPage, / Over the page, on the page's own colour: .* adds \d+ % of the page's own colour behind it, and shows/);
   const shownOnPage = onPage.match(/and shows (\d+), (\d+), (\d+)/).slice(1).map(Number);
   const screenOnPage = await v.pixel(150, 500);
   assert.ok(screenOnPage.every((c, k) => Math.abs(c - shownOnPage[k]) <= 1),
             `on the page's colour the screen shows ${screenOnPage}, the words ${shownOnPage}`);
+  const history = await v.page.locator('#history-list').textContent();
+  assert.match(history, /The page composites it over the page's own colour \(250, 240, 200\), taking it as premultiplied/);
 }));
