@@ -31,21 +31,23 @@ export class PixelHistory {
       this.pick(Math.floor((event.clientX - box.left) * canvas.width / box.width),
                 Math.floor((event.clientY - box.top) * canvas.height / box.height));
     };
-    let pressed = null;
-    // Whether a press on the view is held, which keeps a turn going.
-    this.held = () => pressed !== null;
+    // The presses held on the view, by pointer, where each began; whether
+    // any is, which keeps a turn going.
+    const pressed = new Map();
+    this.held = () => pressed.size > 0;
     for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel']) {
       surface.box.addEventListener(type, (event) => {
         if (!order.opened)
           return;
         if (turns()) {
+          const began = pressed.get(event.pointerId);
           if (type === 'pointerdown')
-            pressed = { id: event.pointerId, x: event.clientX, y: event.clientY };
-          else if (type === 'pointerup' && pressed?.id === event.pointerId &&
-                   Math.hypot(event.clientX - pressed.x, event.clientY - pressed.y) < 4)
+            pressed.set(event.pointerId, { x: event.clientX, y: event.clientY, alone: pressed.size === 0 });
+          else if (type === 'pointerup' && began?.alone && pressed.size === 1 &&
+                   Math.hypot(event.clientX - began.x, event.clientY - began.y) < 4)
             pick(event);
           if (type === 'pointerup' || type === 'pointercancel')
-            pressed = null;
+            pressed.delete(event.pointerId);
           return;
         }
         event.stopPropagation();

@@ -5,12 +5,13 @@
 // weighted blending against the test's own sums of every fragment the exact
 // result finds, with each weight; and what the lesson does where the engine
 // lacks what a method needs.
-import { serve, useBrowser, withTestFaces } from './harness.mjs';
+import { serve, touch, useBrowser, withTestFaces } from './harness.mjs';
 
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { devices } from 'playwright-core';
 
 const shared = useBrowser();
 const webDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -289,4 +290,35 @@ test('live: a drag turns the scene under depth peeling, the counts are made agai
     const at = await v.at(320, 320);
     await v.page.mouse.click(at.x, at.y);
     assert.match(await v.page.locator('#history-head').textContent(), /in pixel 3(19|20|21), 3(19|20|21) of the program's 640 × 640 window, through depth peeling, 4 of 4 layers, in a cube inside the cube:$/);
+  }));
+
+// On a phone a finger turns the scene live as it turns the cube, and a
+// pinch zooms it; once the finger is lifted the counts are this turn's.
+test('live on a phone: a finger\'s drag turns the scene under weighted blending, and a pinch zooms it', () =>
+  withTestFaces(shared, { device: devices['Pixel 7'] }, async (v) => {
+    await order(v);
+    await v.page.selectOption('#scene', 'inner');
+    await v.page.selectOption('#how', 'weighted');
+    await v.page.keyboard.press('End');
+    await v.page.evaluate(() => ['marks', 'differs'].forEach((id) =>
+      document.getElementById(id).style.setProperty('visibility', 'hidden', 'important')));
+    const before = await words(v), still = await v.picture();
+    const from = await v.at(200, 320);
+    await touch(v.page, 'touchStart', [from]);
+    for (let i = 1; i <= 8; ++i)
+      await touch(v.page, 'touchMove', [{ x: from.x + 6 * i, y: from.y }]);
+    assert.match(await words(v), /^Turning, live: weighted blended, equal weights, in a cube inside the cube/);
+    await touch(v.page, 'touchEnd', []);
+    await v.page.locator('#order-step').getByText(/^Step 3 of 3\./).waitFor();
+    assert.notEqual(await words(v), before);
+    const turned = await v.picture();
+    assert.ok(changed(turned, still) > 10000, 'the finger did not turn the view');
+    // Two fingers apart: the program zooms, and the method draws it.
+    const [a, b] = [await v.at(280, 320), await v.at(360, 320)];
+    await touch(v.page, 'touchStart', [a, b]);
+    for (let i = 1; i <= 8; ++i)
+      await touch(v.page, 'touchMove', [{ x: a.x - 4 * i, y: a.y }, { x: b.x + 4 * i, y: b.y }]);
+    await touch(v.page, 'touchEnd', []);
+    await v.page.locator('#order-step').getByText(/^Step 3 of 3\./).waitFor();
+    assert.ok(changed(await v.picture(), turned) > 10000, 'the pinch did not zoom the view');
   }));
