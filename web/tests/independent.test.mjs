@@ -40,12 +40,22 @@ async function closedForms(page, cases) {
     const { exactResult } = await import('/web/lesson/exact.js');
     const { depthPeel } = await import('/web/lesson/peel.js');
     const { weightedBlended } = await import('/web/lesson/weighted.js');
+    const { capabilitiesOf, targetsOf } = await import('/web/lesson/capable.js');
     const canvas = document.createElement('canvas');
     canvas.width = canvas.height = 8;
     const gl = canvas.getContext('webgl', { antialias: false, depth: true, alpha: false });
+    // Every GL object made, by kind: a frame drawn again makes none.
+    const made = {};
+    for (const kind of ['Program', 'Shader', 'Texture', 'Framebuffer', 'Renderbuffer', 'Buffer']) {
+      const make = gl[`create${kind}`].bind(gl);
+      gl[`create${kind}`] = (...args) => {
+        made[kind] = (made[kind] ?? 0) + 1;
+        return make(...args);
+      };
+    }
     const side = 8, centre = ((side / 2) * side + side / 2) * 4;
     const pixel = (bytes) => Array.from(bytes.subarray(centre, centre + 3));
-    return cases.map(({ quads, clear, weights }) => {
+    const results = cases.map(({ quads, clear, weights }) => {
       const faces = quads.map(({ rgba, depth, distance }, i) => {
         const texture = gl.createTexture();
         gl.bindTexture(gl.TEXTURE_2D, texture);
@@ -68,10 +78,27 @@ async function closedForms(page, cases) {
       const space = windowSpace(scene);
       const { result: exact } = exactResult(gl, scene, space);
       const peeled = depthPeel(gl, scene, space, exact.layers);
-      return { exact: pixel(exact.last), layers: exact.layers, peeled: pixel(peeled.pictures.at(-1)),
+      return { scene, space, exact: pixel(exact.last), layers: exact.layers, peeled: pixel(peeled.pictures.at(-1)),
                weighted: Object.fromEntries(weights.map((w) => [w, pixel(weightedBlended(gl, scene, space, w)
                  .pictures[2])])) };
     });
+    // Each method drawn on the screen as it is live, once to make what it
+    // needs, then again, with the first case's window drawn again too: no
+    // GL object made the second time; and the live targets, of the bytes
+    // their formats take.
+    const { scene, space } = results[0], screen = { ...space, name: 'screen' };
+    const live = () => {
+      depthPeel(gl, scene, screen, 2, { read: false, screen: true });
+      weightedBlended(gl, scene, screen, 'equal', { read: false, screen: true });
+    };
+    live();
+    const before = { ...made };
+    live();
+    depthPeel(gl, scene, space, 2);
+    weightedBlended(gl, scene, space, 'equal');
+    const again = Object.keys(made).filter((kind) => made[kind] !== before[kind]);
+    return { results: results.map(({ scene: _, space: __, ...r }) => r), again, format: capabilitiesOf(gl).format,
+             peel: targetsOf(gl, 'screen peel'), weighted: targetsOf(gl, 'screen weighted') };
   }, cases);
 }
 
@@ -99,7 +126,14 @@ const near = (got, want) => got.every((b, k) => Math.abs(b - want[k] * 255) <= 1
 
 test('closed forms: the exact result and depth peeling blend far to near, weighted blending averages by its ' +
   'weights', () => withPage(async (page) => {
-  const got = await closedForms(page, cases.map(({ quads, clear, weights }) => ({ quads, clear, weights })));
+  const asked = cases.map(({ quads, clear, weights }) => ({ quads, clear, weights }));
+  const { results: got, again, format, peel, weighted } = await closedForms(page, asked);
+  // Drawn again, nothing is made again; the targets, 8 × 8, half floats
+  // here: the peel's two layers of bytes with a depth texture each and its
+  // sum, weighted blending's two, neither with a depth buffer.
+  assert.deepEqual(again, []);
+  assert.equal(format, 'half');
+  assert.deepEqual([peel, weighted], [{ targets: 3, bytes: 64 * (2 * (4 + 4) + 8) }, { targets: 2, bytes: 64 * 2 * 8 }]);
   cases.forEach((c, k) => {
     const g = got[k];
     assert.equal(g.layers, c.quads.length, c.name);
