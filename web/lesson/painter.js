@@ -169,7 +169,7 @@ class Painter {
   // space's second target; that target bound.
   packStored(space, pixel) {
     const gl = this.gl, o = this.target(space, pixel, { stored: true });
-    const into = this.target({ ...space, name: `${space.name} packed` }, pixel);
+    const into = this.target({ ...space, name: `${space.name} packed` }, pixel, { depth: false });
     gl.viewport(0, 0, into.width, into.height);
     this.setModes({ blend: false, depth: false, cull: false, cullFace: GL_BACK, frontFace: GL_CCW });
     gl.useProgram(this.stored.program);

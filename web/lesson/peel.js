@@ -150,7 +150,7 @@ export function depthPeel(gl, scene, space, layers, { read = true, screen = fals
     gl.bindTexture(GL_TEXTURE_2D, o.colour);
     p.vertices(screenQuad);
     if (read) {
-      const shown = p.target(name('shown'), null);
+      const shown = p.target(name('shown'), null, { depth: false });
       overClear(shown.width, shown.height);
       pictures.push(p.read(shown, null));
     }

@@ -128,7 +128,7 @@ export function weightedBlended(gl, scene, space, weightName, { read = true, scr
   const pictures = [];
   if (read)
     for (const step of shows.keys()) {
-      const shown = p.target({ ...space, name: `${space.name} weighted shown` }, null);
+      const shown = p.target({ ...space, name: `${space.name} weighted shown` }, null, { depth: false });
       composite(shown.width, shown.height, step);
       pictures.push(p.read(shown, null));
     }
