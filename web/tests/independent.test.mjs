@@ -356,3 +356,14 @@ test('live on a phone: a finger\'s drag turns the scene under weighted blending,
     await v.page.locator('#order-step').getByText(/^Step 3 of 3\./).waitFor();
     assert.ok(changed(await v.picture(), turned) > 10000, 'the pinch did not zoom the view');
   }));
+
+// With transparency off the program's faces are opaque: the peel's first
+// layer is the picture, and it is the exact result.
+test('with transparency off depth peeling is the exact result, its faces opaque', () =>
+  withTestFaces(shared, { device: laptop }, async (v) => {
+    await v.page.keyboard.press('t');
+    await order(v);
+    await v.page.selectOption('#how', 'peel');
+    await v.page.keyboard.press('End');
+    assert.match(await words(v), / No pixel of the window differs from the exact result by more than 1\. It costs/);
+  }));
