@@ -367,3 +367,22 @@ test('with transparency off depth peeling is the exact result, its faces opaque'
     await v.page.keyboard.press('End');
     assert.match(await words(v), / No pixel of the window differs from the exact result by more than 1\. It costs/);
   }));
+
+// Where half floats are withheld, whole floats are tried and taken: each
+// needs its extensions, and a context that lacks one takes bytes.
+test('without half floats the targets are whole floats, and without their blending, bytes', () =>
+  withPage(async (page) => {
+    const got = await page.evaluate(async () => {
+      const { capabilitiesOf } = await import('/web/lesson/capable.js');
+      const formatWithout = (names) => {
+        const gl = document.createElement('canvas').getContext('webgl');
+        const get = gl.getExtension.bind(gl);
+        gl.getExtension = (name) => (names.includes(name) ? null : get(name));
+        return capabilitiesOf(gl).format;
+      };
+      return [[], ['OES_texture_half_float'], ['OES_texture_half_float', 'EXT_float_blend'],
+              ['OES_texture_half_float', 'WEBGL_color_buffer_float'], ['EXT_color_buffer_half_float', 'OES_texture_float']]
+        .map(formatWithout);
+    });
+    assert.deepEqual(got, ['half', 'float', 'bytes', 'bytes', 'bytes']);
+  }));
