@@ -6,7 +6,7 @@
 // floats that a blend of ONE, ONE adds into beyond 1 and finer than a byte,
 // and draw buffers that write two such targets in one pass. Each method
 // then knows the targets it gets, or why it cannot run, in words.
-import { GL_CCW, GL_BACK, GL_COLOR_BUFFER_BIT, GL_UNSIGNED_BYTE, painterOf, screenQuad } from './painter.js';
+import { GL_CCW, GL_BACK, GL_COLOR_BUFFER_BIT, GL_UNSIGNED_BYTE, painterOf, screenQuad, screenShader } from './painter.js';
 import { orvalisDrawing } from '../gl/drawing.js';
 
 const GL_FRAMEBUFFER = 0x8D40, GL_FRAMEBUFFER_COMPLETE = 0x8CD5, GL_TEXTURE_2D = 0x0DE1;
@@ -36,7 +36,7 @@ const added = [1.5, 0.125, 0.001, 0.5], scale = [0.25, 1, 125, 0.5], expected = 
 // program, made once a painter.
 function resolver(p) {
   if (!p.resolve) {
-    const program = orvalisDrawing.program(p.gl, 'attribute vec3 position; void main() { gl_Position = vec4(position, 1.0); }',
+    const program = orvalisDrawing.program(p.gl, screenShader,
       'precision mediump float; uniform sampler2D target; uniform vec2 size; uniform vec4 scale;' +
       'void main() { gl_FragColor = texture2D(target, gl_FragCoord.xy / size) * scale; }');
     const at = (name) => p.gl.getUniformLocation(program, name);
@@ -86,7 +86,7 @@ function tryDrawBuffers(p, format) {
   const gl = p.gl, ext = gl.getExtension('WEBGL_draw_buffers');
   if (!ext || gl.getParameter(ext.MAX_DRAW_BUFFERS_WEBGL) < 2)
     return null;
-  const program = orvalisDrawing.program(gl, 'attribute vec3 position; void main() { gl_Position = vec4(position, 1.0); }',
+  const program = orvalisDrawing.program(gl, screenShader,
     '#extension GL_EXT_draw_buffers : require\nprecision mediump float; uniform vec4 colour;' +
     'void main() { gl_FragData[0] = colour; gl_FragData[1] = colour.wzyx; }');
   const space = { name: 'trial float', width: 2, height: 2, viewport: [0, 0, 2, 2] };

@@ -237,22 +237,24 @@ export function lesson(surface) {
     gl.readPixels(0, 0, 1, 1, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, one);
     return { time: performance.now() - start, drawn };
   };
-  // The view drawn and timed, and what it cost on the screen (costText).
+  // The view drawn and timed, and what it cost on the screen (costText),
+  // as a step is shown.
   function timedView(gl) {
     const { time, drawn } = timed(gl, () => view(gl));
     state.cost = { passes: drawn.passes, width: gl.drawingBufferWidth, height: gl.drawingBufferHeight,
                    ...targetsOf(gl, `buffer ${kinds[state.kind].gpu}`) };
     return time;
   }
+  // Each of the program's frames: the scene made again where it turned.
   function liveView(gl) {
-    const recorded = state.record.scene();
-    if (recorded && turnOf(recorded) !== state.turn) {
-      state.turn = turnOf(recorded);
+    const recorded = state.record.scene(), turn = recorded && turnOf(recorded);
+    if (turn && turn !== state.turn) {
+      state.turn = turn;
       state.scenes = scenesOf(recorded);
       state.scene = state.scenes[state.sceneName];
       turning();
     }
-    state.frameTime = timedView(gl);
+    state.frameTime = timed(gl, () => view(gl)).time;
   }
   // While the scene turns its counts are not this turn's: none is said or
   // marked until it has stood still a moment, and no press on the view is

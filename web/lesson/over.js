@@ -5,6 +5,8 @@
 // it, as it composites any WebGL canvas over what lies behind. What the page
 // works out here is only what it says: the arithmetic of that composite.
 
+import { orvalisDrawing } from '../gl/drawing.js';
+
 const GL_SRC_ALPHA = 0x0302, GL_ONE_MINUS_SRC_ALPHA = 0x0303, GL_ONE = 1;
 const GL_TEXTURE_2D = 0x0DE1;
 
@@ -88,20 +90,10 @@ export class OverPage {
     const gl = this.gl = this.canvas.getContext('webgl', { alpha: true, premultipliedAlpha: premultiplied,
                                                             antialias: false, depth: false,
                                                             preserveDrawingBuffer: true });
-    const shader = (type, source) => {
-      const s = gl.createShader(type);
-      gl.shaderSource(s, source);
-      gl.compileShader(s);
-      return s;
-    };
-    const program = gl.createProgram();
-    gl.attachShader(program, shader(0x8B31 /* GL_VERTEX_SHADER */, 'attribute vec2 position; varying vec2 at;' +
-      'void main() { at = position * 0.5 + 0.5; gl_Position = vec4(position, 0.0, 1.0); }'));
-    gl.attachShader(program, shader(0x8B30 /* GL_FRAGMENT_SHADER */, 'precision mediump float; varying vec2 at;' +
-      'uniform sampler2D frame; void main() { gl_FragColor = texture2D(frame, at); }'));
-    gl.bindAttribLocation(program, 0, 'position');
-    gl.linkProgram(program);
-    gl.useProgram(program);
+    gl.useProgram(orvalisDrawing.program(gl, 'attribute vec2 position; varying vec2 at;' +
+      'void main() { at = position * 0.5 + 0.5; gl_Position = vec4(position, 0.0, 1.0); }',
+      'precision mediump float; varying vec2 at; uniform sampler2D frame;' +
+      'void main() { gl_FragColor = texture2D(frame, at); }'));
     gl.bindBuffer(0x8892 /* GL_ARRAY_BUFFER */, gl.createBuffer());
     gl.bufferData(0x8892, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), 0x88E4 /* GL_STATIC_DRAW */);
     gl.enableVertexAttribArray(0);

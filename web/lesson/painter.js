@@ -30,6 +30,8 @@ export const GL_FRONT = 0x0404;
 export const GL_BACK = 0x0405;
 export const GL_FRONT_AND_BACK = 0x0408;
 const GL_QUADS = 0x0007;
+// The vertex shader of a pass over the whole target: the quad's corners as they are.
+export const screenShader = 'attribute vec3 position; void main() { gl_Position = vec4(position, 1.0); }';
 // A quad over the whole target, its texture coordinates from the bottom left.
 export const screenQuad = { mode: GL_QUADS, count: 4, vertices: new Float32Array([-1, -1, 0, 0, 0, 1, -1, 0, 1, 0,
                                                                                    1, 1, 0, 1, 1, -1, 1, 0, 0, 1]) };
@@ -76,7 +78,7 @@ class Painter {
     this.tried = false;
     if (this.depthTextures) {
       const stored = orvalisDrawing.program(gl,
-        'attribute vec3 position; void main() { gl_Position = vec4(position, 1.0); }',
+        screenShader,
         precise +
         'uniform sampler2D stored; uniform vec2 size;' +
         'void main() { float d = min(floor(texture2D(stored, gl_FragCoord.xy / size).r * 16777215.0 + 0.5), 16777215.0);' +

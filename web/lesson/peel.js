@@ -10,10 +10,9 @@
 import { orvalisDrawing } from '../gl/drawing.js';
 import { capabilitiesOf, formats } from './capable.js';
 import { frontFacing } from './describe.js';
-import { GL_BACK, GL_CCW, GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf, screenQuad } from './painter.js';
+import { GL_BACK, GL_CCW, GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, painterOf, screenQuad, screenShader } from './painter.js';
 
 const GL_TEXTURE_2D = 0x0DE1, GL_TEXTURE0 = 0x84C0, GL_FRAMEBUFFER = 0x8D40;
-const quadShader = 'attribute vec3 position; void main() { gl_Position = vec4(position, 1.0); }';
 // A fragment's depth in the depth buffer's 24-bit steps, from its clip z
 // and w (`zw`), as the painter packs depth where there are no depth
 // textures; and that depth packed into a colour of bytes, alpha 1.
@@ -42,10 +41,10 @@ function programsOf(p) {
       'float d = stepsOf(zw); if (first < 0.5) { vec4 b = floor(texture2D(previous, gl_FragCoord.xy / size) * 255.0 + 0.5);' +
       '  if (b.a < 0.5 || d <= b.r * 65536.0 + b.g * 256.0 + b.b) discard; }',
       `if (pack > 0.5) gl_FragColor = packDepth(d); else ${colour}`));
-    const under = orvalisDrawing.program(gl, quadShader,
+    const under = orvalisDrawing.program(gl, screenShader,
       'precision mediump float; uniform sampler2D layer; uniform vec2 size;' +
       'void main() { vec4 c = texture2D(layer, gl_FragCoord.xy / size); gl_FragColor = vec4(c.rgb * c.a, c.a); }');
-    const over = orvalisDrawing.program(gl, quadShader,
+    const over = orvalisDrawing.program(gl, screenShader,
       'precision mediump float; uniform sampler2D under; uniform vec2 size; uniform vec3 background;' +
       'void main() { vec4 c = texture2D(under, gl_FragCoord.xy / size);' +
       '  gl_FragColor = vec4(c.rgb + c.a * background, 1.0); }');

@@ -11,7 +11,7 @@
 import { orvalisDrawing } from '../gl/drawing.js';
 import { weights } from './blend.js';
 import { capabilitiesOf, formats } from './capable.js';
-import { GL_BACK, GL_CCW, GL_COLOR_BUFFER_BIT, painterOf, screenQuad } from './painter.js';
+import { GL_BACK, GL_CCW, GL_COLOR_BUFFER_BIT, painterOf, screenQuad, screenShader } from './painter.js';
 
 const GL_TEXTURE_2D = 0x0DE1, GL_TEXTURE0 = 0x84C0, GL_FRAMEBUFFER = 0x8D40, GL_COLOR_ATTACHMENT0 = 0x8CE0;
 // What a step shows: the accumulated colour ÷ Σα·w, the revealage in grey
@@ -46,7 +46,7 @@ function accumulating(p, weightName, drawBuffers) {
 function compositing(p) {
   if (!p.composite) {
     const gl = p.gl;
-    const program = orvalisDrawing.program(gl, 'attribute vec3 position; void main() { gl_Position = vec4(position, 1.0); }',
+    const program = orvalisDrawing.program(gl, screenShader,
       `precision ${p.precision} float; uniform sampler2D accumulated, sums; uniform vec2 size; uniform vec3 background;` +
       'uniform float show;' +
       'void main() { vec2 at = gl_FragCoord.xy / size; vec4 c = texture2D(accumulated, at);' +

@@ -4,7 +4,7 @@
 // a learner can check them and each fragment's depth. From described steps
 // (describe.js), the exact result's counts (exact.js) and a pixel's history
 // (measure.js) alone.
-import { blendSums, weights } from './blend.js';
+import { blendSums, overBackground, underBlend, weightedBlend, weights } from './blend.js';
 import { list } from '../text.js';
 
 export const plural = (count, one, many = one + 's') => `${count} ${count === 1 ? one : many}`;
@@ -257,8 +257,6 @@ export function weightedText({ at, weight, passes, format, verdict, flipped = fa
     ': the method\'s error, not an order\'s, as it has no order') + formatWords(format);
 }
 
-// A colour of 0 to 255 with its fractions, as a sum of floats leaves it.
-const floats = (c) => c.map((v) => v.toFixed(2)).join(', ');
 const share = (v) => v.toFixed(4);
 // Depth peeling's history of a pixel: its fragments near to far
 // (`fragments`: [{name, depth, colour (RGBA bytes), blend, counts}]), each
@@ -267,7 +265,8 @@ const share = (v) => v.toFixed(4);
 // bytes), and the colour the screen shows (`screen`).
 export function peelLines(cleared, fragments, layers, screen) {
   const items = [[0, 'Cleared to 0, 0, 0 with all (1) of what lies behind still showing.']];
-  let colour = [0, 0, 0], shows = 1, layer = 0;
+  // The layers so far, blend.js's, in fractions: colour, and what still shows.
+  let under = [0, 0, 0, 1], layer = 0;
   for (const f of fragments) {
     if (!f.counts) {
       items.push([layer, `${f.name}, ${depthWords(f.depth)}: at layer ${layer}'s depth, where two faces meet; ` +
@@ -279,19 +278,17 @@ export function peelLines(cleared, fragments, layers, screen) {
       continue;
     }
     ++layer;
-    const a = f.blend ? f.colour[3] / 255 : 1;
-    const before = colour;
-    colour = colour.map((c, k) => c + shows * a * f.colour[k]);
+    const a = f.blend ? f.colour[3] / 255 : 1, before = under;
+    under = underBlend(under, [...f.colour.slice(0, 3).map((c) => c / 255), a]);
     items.push([layer, `Layer ${layer}, ${f.name}, ${depthWords(f.depth)}: source ${rgb(f.colour)} with alpha ` +
       `${f.blend ? `${f.colour[3]}/255` : '1 (opaque)'}, under the layers before: ` +
-      [0, 1, 2].map((k) => `${before[k].toFixed(2)} + ${share(shows)} × ${share(a)} × ${f.colour[k]} = ` +
-        `${colour[k].toFixed(2)}`).join('; ') + `; what still shows, ${share(shows)} × (1 − ${share(a)}) = ` +
-      `${share(shows * (1 - a))}.`]);
-    shows *= 1 - a;
+      [0, 1, 2].map((k) => `${(before[k] * 255).toFixed(2)} + ${share(before[3])} × ${share(a)} × ${f.colour[k]} = ` +
+        `${(under[k] * 255).toFixed(2)}`).join('; ') + `; what still shows, ${share(before[3])} × (1 − ${share(a)}) = ` +
+      `${share(under[3])}.`]);
   }
-  const final = colour.map((c, k) => c + shows * cleared[k]);
-  items.push([Math.max(1, layer), `Over the clear colour: ${[0, 1, 2].map((k) => `${colour[k].toFixed(2)} + ` +
-    `${share(shows)} × ${cleared[k]} = ${final[k].toFixed(2)}`).join('; ')}, stored as ${rgb(final.map(Math.round))}.`]);
+  const final = overBackground(under, cleared.map((c) => c / 255)).map((c) => c * 255);
+  items.push([Math.max(1, layer), `Over the clear colour: ${[0, 1, 2].map((k) => `${(under[k] * 255).toFixed(2)} + ` +
+    `${share(under[3])} × ${cleared[k]} = ${final[k].toFixed(2)}`).join('; ')}, stored as ${rgb(final.map(Math.round))}.`]);
   items.push([layers, `Read back from the screen: ${rgb(screen)}.`]);
   return items;
 }
@@ -301,23 +298,20 @@ export function peelLines(cleared, fragments, layers, screen) {
 // composite over the clear colour; the screen's colour and how far it
 // lies from the exact result (`exact`, bytes).
 export function weightedLines(cleared, fragments, weight, screen, exact) {
-  const w = weights[weight], items = [];
-  const sums = [0, 0, 0, 0];
-  let revealage = 1;
-  for (const f of fragments) {
-    const a = f.blend ? f.colour[3] / 255 : 1, c = f.colour.slice(0, 3).map((v) => v / 255);
-    const weighed = w.of(a, f.z, f.depth);
-    c.forEach((v, k) => { sums[k] += v * a * weighed; });
-    sums[3] += a * weighed;
-    revealage *= 1 - a;
-    items.push([1, `${f.name}, ${depthWords(f.depth)}, z ${f.z.toFixed(3)}: α ${share(a)}, w ${share(weighed)}; it ` +
-      `adds colour × α × w = ${c.map((v) => share(v * a * weighed)).join(', ')} and α × w = ${share(a * weighed)}.`]);
-  }
+  const w = weights[weight];
+  // Each fragment as blend.js weighs it, in fractions.
+  const inFractions = fragments.map((f) => ({ ...f, colour: [...f.colour.slice(0, 3).map((v) => v / 255),
+                                                            f.blend ? f.colour[3] / 255 : 1] }));
+  const items = inFractions.map(({ name, depth, z, colour: [r, g, b, a] }) => {
+    const weighed = w.of(a, z, depth);
+    return [1, `${name}, ${depthWords(depth)}, z ${z.toFixed(3)}: α ${share(a)}, w ${share(weighed)}; it adds ` +
+      `colour × α × w = ${[r, g, b].map((v) => share(v * a * weighed)).join(', ')} and α × w = ${share(a * weighed)}.`];
+  });
+  const { accumulated: sums, revealage, colour } = weightedBlend(inFractions, cleared.map((c) => c / 255), w);
+  const composite = colour.map((c) => c * 255);
   items.push([1, `Accumulated: ${sums.slice(0, 3).map(share).join(', ')}; Σ α × w = ${share(sums[3])}.`]);
-  items.push([2, `The revealage, ${fragments.length ? fragments.map((f) => `(1 − ${share(f.blend ? f.colour[3] / 255 : 1)})`)
+  items.push([2, `The revealage, ${inFractions.length ? inFractions.map((f) => `(1 − ${share(f.colour[3])})`)
     .join(' × ') : 'with no fragment, 1'} = ${share(revealage)}.`]);
-  const mean = sums.slice(0, 3).map((v) => (sums[3] > 0 ? v / sums[3] : 0));
-  const composite = mean.map((m, k) => (sums[3] > 0 ? m * 255 * (1 - revealage) : 0) + cleared[k] * revealage);
   items.push([3, `The composite: ${[0, 1, 2].map((k) => (sums[3] > 0 ? `${share(sums[k])} ÷ ${share(sums[3])} × 255 × ` +
     `(1 − ${share(revealage)})` : '0') + ` + ${cleared[k]} × ${share(revealage)} = ${composite[k].toFixed(2)}`).join('; ')}, ` +
     `stored as ${rgb(composite.map(Math.round))}.`]);
@@ -326,7 +320,6 @@ export function weightedLines(cleared, fragments, weight, screen, exact) {
     (distance <= 1 ? 'within 1 of it.' : `${distance} from it in the farthest channel, the method's error.`)]);
   return items;
 }
-
 // A GPU method drawn live: its frame's time beside the scene's two culled
 // passes', and how the scene is turned.
 export const liveText = (ms, passes) => ` Drawn live, over each frame the program draws, in ${ms.toFixed(1)} ms a ` +

@@ -466,7 +466,9 @@ mergeInto(LibraryManager.library, {
   glutSwapBuffers__deps: ['$orvalisRecord', '$orvalisGlut'],
   glutSwapBuffers: function() {
     orvalisRecord.end();
-    if (orvalisGlut.overlaid)
+    // Not on a lost context: the hand's drawing has nothing to draw on, and
+    // the page, told of the loss, takes it away.
+    if (orvalisGlut.overlaid && !GLctx.isContextLost())
       orvalisGlut.withGL(orvalisGlut.overlaid);
   },
 

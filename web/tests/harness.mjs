@@ -11,6 +11,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
 const site = process.env.ORVALIS_WEB_SITE;
@@ -202,6 +203,23 @@ export function launch(extraArgs = []) {
       '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-quic',
       `--disable-features=${disabledFeatures.join(',')}`, ...extraArgs],
   });
+}
+
+// A page of the test's own on the lesson's and the GL layer's modules as
+// they are in web/ (served at /web/), in a context of its own:
+// `body(page)`, then the context and the server gone.
+const webDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..');
+export async function withModules(browser, body) {
+  const server = await serve({ extra: { '/web/': webDir } });
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(`${server.origin}/web/text.js`);
+    return await body(page);
+  } finally {
+    await context.close();
+    server.close();
+  }
 }
 
 // For the benchmarks: a fresh page on the site in a context of its own

@@ -5,30 +5,16 @@
 // weighted blending against the test's own sums of every fragment the exact
 // result finds, with each weight; and what the lesson does where the engine
 // lacks what a method needs.
-import { serve, touch, useBrowser, withTestFaces } from './harness.mjs';
+import { touch, useBrowser, withModules, withTestFaces } from './harness.mjs';
 
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { devices } from 'playwright-core';
 
 const shared = useBrowser();
-const webDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..');
 const laptop = { viewport: { width: 1280, height: 800 } };
 
-async function withPage(body) {
-  const server = await serve({ extra: { '/web/': webDir } });
-  const context = await shared.browser.newContext();
-  try {
-    const page = await context.newPage();
-    await page.goto(`${server.origin}/web/text.js`);
-    await body(page);
-  } finally {
-    await context.close();
-    server.close();
-  }
-}
+const withPage = (body) => withModules(shared.browser, body);
 
 // In the page: each case's quads (near first: RGBA bytes, window depth and
 // eye distance) over its clear colour, drawn by the exact result, by depth

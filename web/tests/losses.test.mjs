@@ -186,6 +186,39 @@ const phases = [
       choice.dispatchEvent(new Event('change'));
     });
   }, true],
+  // The order-independent methods make their own targets and programs,
+  // and the capabilities' trial its own, as they are first chosen; live,
+  // each of the program's frames draws with them.
+  ['as depth peeling is first chosen, its trial with it', async (v) => {
+    await click(v, 'Drawing order');
+    await lifeIs(v, 'order');
+    await v.page.evaluate(() => {
+      window.orvalisFault.lose();
+      const choice = document.getElementById('how');
+      choice.value = 'peel';
+      choice.dispatchEvent(new Event('change'));
+    });
+  }, true],
+  ['with weighted blending drawn live while the cube spins', async (v) => {
+    await click(v, 'Drawing order');
+    await lifeIs(v, 'order');
+    await v.page.selectOption('#scene', 'inner');
+    await v.page.selectOption('#how', 'weighted');
+    // Turned, then spinning, by the viewer's own keys (the program spins
+    // a turned cube): the order stays open, drawn live.
+    await v.focus();
+    await v.page.keyboard.press('ArrowRight');
+    await v.page.keyboard.press(' ');
+    await v.page.locator('#order-step').getByText(/^Turning, live/).waitFor();
+  }],
+  ['with the frame over the page shown', async (v) => {
+    await click(v, 'Drawing order');
+    await lifeIs(v, 'order');
+    // The line of its choices shown as on a wide screen.
+    await v.page.evaluate(() => document.getElementById('over-line').style.setProperty('display', 'flex'));
+    await v.page.getByRole('button', { name: 'Over the page' }).click();
+    await v.page.locator('#order-step').getByText(/Over the page, on white/).waitFor();
+  }],
 ];
 for (const [name, reach, lostAlready] of phases) {
   test(`lost ${name}: the page waits, then starts again with the frame of a start without a fault`,

@@ -3,16 +3,13 @@
 // an alpha channel over a white page, each against the test's own formula
 // and the screen; then the drawing order's own over the page, its history's
 // alpha sums adding up and its last line the screen's colour.
-import { decodePng, serve, useBrowser, withTestFaces } from './harness.mjs';
+import { decodePng, useBrowser, withModules, withTestFaces } from './harness.mjs';
 import { assertChain, parseHistory } from './history.mjs';
 
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
 const shared = useBrowser();
-const webDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..');
 const laptop = { viewport: { width: 1280, height: 800 } };
 
 // The GL's blend of one byte, as the GL stores it: the nearest.
@@ -73,12 +70,8 @@ async function overWhite(page, cases) {
   }, cases);
 }
 
-test('the alpha each blend leaves, and what the page shows of it over white, premultiplied or straight', async () => {
-  const server = await serve({ extra: { '/web/': webDir } });
-  const context = await shared.browser.newContext();
-  try {
-    const page = await context.newPage();
-    await page.goto(`${server.origin}/web/text.js`);
+test('the alpha each blend leaves, and what the page shows of it over white, premultiplied or straight', () =>
+  withModules(shared.browser, async (page) => {
     // The screen's pixel at the box's middle, from a screenshot of it.
     await page.exposeFunction('shoot', async () => {
       const shot = decodePng(await page.locator('#box').screenshot({ scale: 'css' }));
@@ -118,11 +111,7 @@ test('the alpha each blend leaves, and what the page shows of it over white, pre
     for (const [g, want] of [[at('program', 0, 1), [255, 191, 191]], [at('program', 1, 1), [192, 64, 64]],
                              [at('separate', 1, 1), [128, 0, 0]]])
       assert.ok(g.shot.every((v, i) => Math.abs(v - want[i]) <= 1), `${g.shot}, want ${want}`);
-  } finally {
-    await context.close();
-    server.close();
-  }
-});
+  }));
 
 // The drawing order over the page: the program's cube, its two passes'
 // frame on white; a pick's history sums alpha as it sums colour and ends on

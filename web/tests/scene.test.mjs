@@ -1,15 +1,12 @@
 // The lesson's measuring on a scene made by hand, not by the program: the
 // lesson's own modules, as they are in web/lesson/, on a WebGL context of the
 // test's, with quads whose pixels are known from their corners.
-import { serve, useBrowser } from './harness.mjs';
+import { useBrowser, withModules } from './harness.mjs';
 
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
 const shared = useBrowser();
-const webDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..');
 
 // In the page: a 64 × 64 window, cleared to black, and three quads in
 // normalized device coordinates (the matrix is the identity), each in one
@@ -73,12 +70,8 @@ async function measured(page) {
   });
 }
 
-test('a scene made by hand, two quads and a culled one, is measured as the program\'s frame is', async () => {
-  const server = await serve({ extra: { '/web/': webDir } });
-  const context = await shared.browser.newContext();
-  try {
-    const page = await context.newPage();
-    await page.goto(`${server.origin}/web/text.js`);
+test('a scene made by hand, two quads and a culled one, is measured as the program\'s frame is', () =>
+  withModules(shared.browser, async (page) => {
     const m = await measured(page);
     // Pixels from the corners: the near quad 32 × 32, the far 32 × 64 of
     // which its 16 × 32 under the near one are turned away, the culled one
@@ -103,8 +96,4 @@ test('a scene made by hand, two quads and a culled one, is measured as the progr
     assert.deepEqual(m.farOnly.steps.map((s) => s.passed), [false, true, false]);
     assert.deepEqual(m.farOnly.frame.slice(0, 3), [255, 0, 0]);
     assert.equal(m.outside, null);
-  } finally {
-    await context.close();
-    server.close();
-  }
-});
+  }));

@@ -6,15 +6,12 @@
 // triangles, pixel centres inside, depth interpolated on the screen), the
 // fragments sorted at each pixel and blended far to near, and each method's
 // drawings put through culling, the depth test and the blend in their order.
-import { serve, useBrowser } from './harness.mjs';
+import { useBrowser, withModules } from './harness.mjs';
 
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
 const shared = useBrowser();
-const webDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..');
 const side = 640;
 
 // In the page: the viewer's cube turned by `turn` (degrees about x, then y),
@@ -171,18 +168,7 @@ function assertCounts(name, scene) {
   return Object.fromEntries(scene.methods.map((m) => [JSON.stringify(m.how), m]));
 }
 
-async function withPage(body) {
-  const server = await serve({ extra: { '/web/': webDir } });
-  const context = await shared.browser.newContext();
-  try {
-    const page = await context.newPage();
-    await page.goto(`${server.origin}/web/text.js`);
-    await body(page);
-  } finally {
-    await context.close();
-    server.close();
-  }
-}
+const withPage = (body) => withModules(shared.browser, body);
 
 const permutations = [[0, 1, 2], [0, 2, 1], [1, 0, 2], [1, 2, 0], [2, 0, 1], [2, 1, 0]];
 // Every method offered in a scene of objects side by side or through each
